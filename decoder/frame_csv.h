@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvessa {
+
+struct TelemetryFrame;
+
+/// The CSV header line of decoded frames, without a line end.
+std::string_view frameCsvHeader();
+
+/// One CSV row of a frame, without a line end: frame number, identifier (quoted where RFC 4180
+/// needs it) and the eight calibrated values in their shortest round-trip form.
+void appendFrameCsvRow(std::string &out, long long frameNumber, const TelemetryFrame &frame);
+
+} // namespace corvessa

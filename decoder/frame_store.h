@@ -1,0 +1,36 @@
+#pragma once
+
+#include "decoder/telemetry_frame.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace corvessa {
+
+/// The frames decoded from the current text, numbered from 1. Holds every accepted line.
+///
+/// Each decode resets the count and overwrites frames 1, 2, ... in turn; frames past the
+/// count keep the values of an earlier decode. Frame 1 always exists (all zeros before the
+/// first decode) so it can be shown even when the count is 0.
+class FrameStore
+{
+public:
+    FrameStore();
+
+    /// Number of frames of the last decode.
+    std::int64_t count() const { return m_count; }
+    /// Frame n, 1 <= n <= max(count(), 1).
+    const TelemetryFrame &frame(std::int64_t n) const;
+    /// Value of channel 1..8 of frame n, 1 <= n <= max(count(), 1).
+    double value(std::int64_t n, int channel) const { return frame(n).values.at(static_cast<std::size_t>(channel)); }
+
+    void resetCount() { m_count = 0; }
+    /// Advances the count and returns the frame with the new number, to be overwritten.
+    TelemetryFrame &append();
+
+private:
+    std::vector<TelemetryFrame> m_frames;
+    std::int64_t m_count = 0;
+};
+
+} // namespace corvessa
