@@ -4,6 +4,8 @@
 #include "decoder/telemetry_frame.h"
 #include "decoder/value_text.h"
 
+#include <array>
+
 namespace corvessa {
 
 namespace {
@@ -23,7 +25,17 @@ void appendQuoted(std::string &out, std::string_view field)
     out += '"';
 }
 
+constexpr std::array<std::string_view, ChannelCount> ColumnNames{
+    "obc_mode",      "bat_voltage_v", "bat_current_ma", "current_3v3_ma",
+    "current_5v_ma", "comm_temp_c",   "eps_temp_c",     "bat_temp_c",
+};
+
 } // namespace
+
+std::string_view csvColumnName(int channel)
+{
+    return ColumnNames.at(static_cast<std::size_t>(channel - 1));
+}
 
 std::string_view frameCsvHeader()
 {

@@ -7,6 +7,9 @@ namespace corvessa {
 
 struct TelemetryFrame;
 
+/// Column name of channel 1..8 in the CSV header, e.g. "bat_voltage_v".
+std::string_view csvColumnName(int channel);
+
 /// The CSV header line of decoded frames, without a line end.
 std::string_view frameCsvHeader();
 
