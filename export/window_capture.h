@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace corvessa {
+
+/// Renders the client area of window (everything below its menu bar) into an RGB image in
+/// device pixels; its devicePixelRatio() is the window's, so a ratio of 2 doubles both sides.
+QImage captureClientArea(QWidget *window);
+
+/// Writes image to path in the given Qt image format ("BMP", "PNG"). Returns an empty string on
+/// success, otherwise the reason (as the system states it); a file this call created is removed.
+QString writeImageFile(const QImage &image, const QString &path, const char *format);
+
+} // namespace corvessa
