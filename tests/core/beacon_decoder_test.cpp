@@ -1,0 +1,177 @@
+#include "decoder/beacon_decoder.h"
+#include "decoder/frame_store.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvessa {
+namespace {
+
+// UTF-8 to UTF-16, enough for the test texts.
+std::u16string toUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        i += static_cast<std::size_t>(length);
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+using Values = std::array<double, 8>;
+
+constexpr Values ExampleValues{0, 11.0, 0.0, 1000.0, 500.0, 12.5, 13.0, 15.0};
+
+struct DecodeCase
+{
+    const char *name;
+    std::vector<std::string> lines;
+    std::int64_t count;
+    std::optional<std::string_view> label;
+    // Identifier and values of the last frame, when count > 0.
+    std::string identifier = {};
+    Values last = {};
+};
+
+class DecodeTest : public testing::TestWithParam<DecodeCase>
+{
+protected:
+    void expectDecoded(const FrameStore &store, std::optional<std::string_view> label) const
+    {
+        const auto &param = GetParam();
+        ASSERT_EQ(store.count(), param.count);
+        EXPECT_EQ(label, param.label);
+        if (param.count == 0)
+            return;
+        const auto &frame = store.frame(param.count);
+        EXPECT_EQ(frame.identifier.view(), param.identifier);
+        for (int channel = 1; channel <= 8; ++channel)
+            EXPECT_EQ(frame.values[static_cast<std::size_t>(channel)],
+                      param.last[static_cast<std::size_t>(channel - 1)])
+                << "channel " << channel;
+    }
+};
+
+TEST_P(DecodeTest, TextJoinedByCrLf)
+{
+    std::string text;
+    for (const auto &line : GetParam().lines)
+        text += (&line == GetParam().lines.data() ? "" : "\r\n") + line;
+    FrameStore store;
+    const auto label = decodeBeaconText(text, store);
+    expectDecoded(store, label);
+}
+
+TEST_P(DecodeTest, Utf16LinesAsTheWindowHandsThem)
+{
+    FrameStore store;
+    BeaconTextDecoder decoder(store);
+    for (const auto &line : GetParam().lines)
+        decoder.decodeLine(std::u16string_view(toUtf16(line)));
+    expectDecoded(store, decoder.satelliteLabel());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DecodeTest,
+    testing::Values(
+        DecodeCase{"ExampleWithBlanks", {"on01tr 00 a0 7f 28 14 6e 70 78"}, 1,
+                   BeEagleSatLabel, "ON01TR", ExampleValues},
+        DecodeCase{"GroupingAndCaseDoNotMatter",
+                   {"ON01TR00A07F2814 6E7078", "on01tr00a07f28146e7078"}, 2, BeEagleSatLabel,
+                   "ON01TR", ExampleValues},
+        DecodeCase{"BlanksAtTheEnds", {"   ON02TR00A07F28146E7078   "}, 1, DavuravaLabel,
+                   "ON02TR", ExampleValues},
+        DecodeCase{"TwentyThreeCharactersTakeNoNumber",
+                   {"ON01TR00A07F28146E70781", "ON02TR00A07F28146E7078"}, 1, DavuravaLabel,
+                   "ON02TR", ExampleValues},
+        DecodeCase{"TwentyOneCharacters", {"ON01TR00A07F28146E707"}, 0, std::nullopt},
+        DecodeCase{"OtherIdentifierDecodesButNamesNoSatellite",
+                   {"ON01TR00A07F28146E7078", "ON03TR00A07F28146E7078"}, 2, BeEagleSatLabel,
+                   "ON03TR", ExampleValues},
+        DecodeCase{"LastIdentifiedSatelliteWins",
+                   {"ON02TR00A07F28146E7078", "ON01TR00A07F28146E7078",
+                    "ON02TRFFFFFFFFFFFFFFFF"},
+                   3, DavuravaLabel, "ON02TR",
+                   Values{255, 15.75, 128000.0 / 127.0, 6375, 6375, 48.75, 48.75, 48.75}},
+        DecodeCase{"NotOnZero", {"OM01TR00A07F28146E7078", "0N01TR00A07F28146E7078"}, 0,
+                   std::nullopt},
+        DecodeCase{"TabsAreNotBlanks", {"ON01TR\t00A07F28146E7078"}, 0, std::nullopt},
+        DecodeCase{"NoLines", {}, 0, std::nullopt},
+        DecodeCase{"ShortPieces", {"", "O", "ON", "ON0"}, 0, std::nullopt},
+        DecodeCase{"BadHexFields",
+                   {"ON01TRG1-5AZ0X&H0a0A0b"}, 1, BeEagleSatLabel, "ON01TR",
+                   Values{0, 3.0, -117000.0 / 127.0, 0, 0, -12.5, -12.5, -12.25}},
+        // "É5" is 2 characters but 3 bytes: the line is 22 characters long.
+        DecodeCase{"NonAsciiCountsAsOneCharacter", {"ON01TRé5A07F28146E7078", "ON01TR5éA07F28146E7078"},
+                   2, BeEagleSatLabel, "ON01TR",
+                   Values{5, 11.0, 0.0, 1000.0, 500.0, 12.5, 13.0, 15.0}},
+        DecodeCase{"TwentyTwoBytesButTwentyOneCharacters", {"ON01TRé5A07F28146E707"}, 0,
+                   std::nullopt},
+        DecodeCase{"IdentifierIsUpperCased", {"on0étr00A07F28146E7078", "ON0🛰TR00A07F28146E7078"}, 2,
+                   std::nullopt, "ON0🛰TR", ExampleValues}),
+    [](const testing::TestParamInfo<DecodeCase> &row) { return std::string(row.param.name); });
+
+TEST(DecodeTextTest, OnlyCrLfSeparatesLines)
+{
+    FrameStore store;
+    // A lone LF or CR stays inside the piece, which then is no beacon line.
+    for (const std::string_view text :
+         {"ON01TR00A07F28146E7078\nON01TR00A07F28146E7078", "ON01TR00A07F28146E7078\n",
+          "ON01TR00A07F28146E7078\r", "\rON01TR00A07F28146E7078"}) {
+        EXPECT_EQ(decodeBeaconText(text, store), std::nullopt) << text;
+        EXPECT_EQ(store.count(), 0) << text;
+    }
+    EXPECT_EQ(decodeBeaconText("ON01TR00A07F28146E7078\r\n\r\n\rX\r\nON01TR00A07F28146E7078\r\n",
+                               store),
+              BeEagleSatLabel);
+    EXPECT_EQ(store.count(), 2);
+}
+
+TEST(DecodeTextTest, IdentifierOfANonAsciiLineKeepsItsCharacters)
+{
+    FrameStore store;
+    decodeBeaconText("on0étr00A07F28146E7078", store);
+    ASSERT_EQ(store.count(), 1);
+    EXPECT_EQ(store.frame(1).identifier.view(), "ON0ÉTR");
+}
+
+struct HexCase
+{
+    std::string_view text;
+    std::int32_t value;
+};
+
+class ParseHexByteTest : public testing::TestWithParam<HexCase>
+{
+};
+
+TEST_P(ParseHexByteTest, Value)
+{
+    EXPECT_EQ(parseHexByte(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ParseHexByteTest,
+    testing::Values(HexCase{"00", 0}, HexCase{"FF", 255}, HexCase{"ff", 255}, HexCase{"7f", 127},
+                    HexCase{"G1", 0}, HexCase{"-5", 0}, HexCase{"AZ", 10}, HexCase{"0X", 0},
+                    HexCase{"&H", 0}, HexCase{"", 0}, HexCase{"5", 5}, HexCase{" 5", 0},
+                    HexCase{"0x1F", 31}, HexCase{"&hff", 255}, HexCase{"0X0X", 0},
+                    HexCase{"7FFFFFFF", 2147483647}, HexCase{"FFFFFFFF", -1},
+                    HexCase{"123456789", 0}, HexCase{"12g4", 0x12}));
+
+} // namespace
+} // namespace corvessa
