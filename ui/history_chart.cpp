@@ -1,0 +1,132 @@
+#include "ui/history_chart.h"
+
+#include "decoder/channel_table.h"
+#include "decoder/frame_store.h"
+#include "decoder/value_text.h"
+#include "ui/qt_text.h"
+#include "ui/twips.h"
+#include "ui/window_fonts.h"
+
+#include <QHelpEvent>
+#include <QLocale>
+#include <QToolTip>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace corvessa {
+
+namespace {
+
+const QColor lineColor(0, 128, 192);
+
+QString chartToolTip()
+{
+    return HistoryChart::tr("graphical value");
+}
+
+void styleAxis(QCPAxis *axis, const QFont &font)
+{
+    axis->setTickLabelFont(font);
+    axis->setLabelFont(font);
+}
+
+} // namespace
+
+HistoryChart::HistoryChart(QWidget *parent) : QGroupBox(parent)
+{
+    setObjectName(QStringLiteral("Frame1"));
+
+    m_chart = new QCustomPlot(this);
+    m_chart->setObjectName(QStringLiteral("MSChart1"));
+    m_chart->setGeometry(twipsRect(120, 240, 9495, 4095));
+    m_chart->setToolTip(chartToolTip());
+    m_chart->setAccessibleName(chartToolTip());
+    m_chart->setFont(sansSerifFont(8.25));
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    m_chart->setLocale(locale);
+
+    // The plot, tick labels included, fills the chart less a 240-twip margin on every side.
+    m_chart->plotLayout()->setAutoMargins(QCP::msNone);
+    const int margin = twips(240);
+    m_chart->plotLayout()->setMargins(QMargins(margin, margin, margin, margin));
+
+    const QFont axisFont = sansSerifFont(8);
+    styleAxis(m_chart->xAxis, axisFont);
+    styleAxis(m_chart->yAxis, axisFont);
+
+    // Frame numbers are whole numbers: ticks at integer steps only.
+    auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+    ticker->setTickStep(1.0);
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    m_chart->xAxis->setTicker(ticker);
+    m_chart->xAxis->setNumberFormat(QStringLiteral("f"));
+    m_chart->xAxis->setNumberPrecision(0);
+
+    m_graph = m_chart->addGraph();
+    m_graph->setPen(QPen(lineColor));
+    m_graph->setAdaptiveSampling(true);
+
+    m_chart->installEventFilter(this);
+}
+
+void HistoryChart::plotChannel(const FrameStore &store, int channel, const QString &unit)
+{
+    m_channel = channel;
+    m_unit = unit;
+
+    const auto count = static_cast<qsizetype>(store.count());
+    const qsizetype known = m_keys.size();
+    m_keys.resize(count);
+    for (qsizetype n = known; n < count; ++n)
+        m_keys[n] = static_cast<double>(n + 1);
+    m_values.resize(count);
+    double *values = m_values.data();
+    for (qsizetype n = 0; n < count; ++n)
+        values[n] = store.value(n + 1, channel);
+
+    // One hand-over per plot: the graph takes the sorted keys and values at once.
+    m_graph->setData(m_keys, m_values, true);
+
+    if (count > 0) {
+        // Frames sit in the middle of their category, as on a category axis.
+        m_chart->xAxis->setRange(0.5, static_cast<double>(count) + 0.5);
+        m_graph->rescaleValueAxis();
+        const QCPRange range = m_chart->yAxis->range();
+        const double pad = range.size() > 0.0 ? range.size() * 0.05 : 1.0;
+        m_chart->yAxis->setRange(range.lower - pad, range.upper + pad);
+    }
+    m_chart->replot();
+}
+
+QString HistoryChart::toolTipAt(QPointF pos) const
+{
+    QVariant details;
+    const double distance = m_graph->selectTest(pos, false, &details);
+    if (distance < 0.0 || distance > m_chart->selectionTolerance())
+        return chartToolTip();
+    const QCPDataSelection selection = details.value<QCPDataSelection>();
+    if (selection.isEmpty())
+        return chartToolTip();
+    const auto point = m_graph->data()->at(selection.dataRange().begin());
+    QString value = toQString(valueText(m_channel, point->value, decimalSeparator()));
+    if (m_channel == 1 && obcModeName(point->value))
+        value = toQString(shortestText(point->value)) + QStringLiteral(" (") + value +
+                QLatin1Char(')');
+    else if (!m_unit.isEmpty())
+        value += QLatin1Char(' ') + m_unit;
+    return tr("Frame %1: %2").arg(static_cast<qlonglong>(std::llround(point->key))).arg(value);
+}
+
+bool HistoryChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chart && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QToolTip::showText(help->globalPos(), toolTipAt(help->pos()), m_chart);
+        return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+} // namespace corvessa
