@@ -1,0 +1,12 @@
+#include "corvessa_icon.h"
+
+#include <QIcon>
+
+namespace corvessa {
+
+QIcon corvessaIcon()
+{
+    return QIcon(QStringLiteral(":/corvessa/corvessa_icon.png"));
+}
+
+} // namespace corvessa
