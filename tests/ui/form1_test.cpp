@@ -1,0 +1,550 @@
+// The main window driven as a person would: typing, pasting, clicking, opening files.
+
+#include "decoder/frame_store.h"
+#include "ui/channel_panel.h"
+#include "ui/form1.h"
+#include "ui/history_chart.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <qcustomplot.h>
+
+#include <memory>
+
+using corvessa::Form1;
+
+namespace {
+
+const QColor white(255, 255, 255);
+const QColor yellow(255, 255, 192);
+
+const QString beEagleSat = QStringLiteral("BeEagleSAT (ON01TR)");
+const QString davurava = QStringLiteral("DAVURAVA (ON02TR)");
+
+// A window with its own settings folders: conf.ini goes into the program folder when given.
+class Window
+{
+public:
+    explicit Window(const QByteArray &confIni = {})
+    {
+        if (!confIni.isNull()) {
+            QFile conf(m_program.filePath(QStringLiteral("conf.ini")));
+            if (conf.open(QIODevice::WriteOnly))
+                conf.write(confIni);
+        }
+        m_form = std::make_unique<Form1>(QFile::encodeName(m_program.path()).toStdString(),
+                                         QFile::encodeName(m_config.path()).toStdString());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    Form1 &form() { return *m_form; }
+    QPlainTextEdit *text8() { return m_form->text8(); }
+
+    template <typename T> T *child(const QString &name)
+    {
+        auto *widget = m_form->findChild<T *>(name);
+        if (widget == nullptr)
+            qFatal("no child %s", qPrintable(name));
+        return widget;
+    }
+    QLineEdit *value(int channel) { return child<QLineEdit>(QStringLiteral("Text1_%1").arg(channel)); }
+    QRadioButton *option(int channel)
+    {
+        return child<QRadioButton>(QStringLiteral("Option1_%1").arg(channel));
+    }
+    QString label1() { return child<QLabel>(QStringLiteral("Label1"))->text(); }
+    QString frame1Caption() { return child<QGroupBox>(QStringLiteral("Frame1"))->title(); }
+    QCPGraph *graph() { return child<QCustomPlot>(QStringLiteral("MSChart1"))->graph(0); }
+
+    /// The channel values of frame 1 as the panel shows them.
+    QStringList values()
+    {
+        QStringList texts;
+        for (int i = 1; i <= 8; ++i)
+            texts << value(i)->text();
+        return texts;
+    }
+    /// The channels whose value box is highlighted.
+    QList<int> yellowBoxes()
+    {
+        QList<int> channels;
+        for (int i = 1; i <= 8; ++i) {
+            if (value(i)->palette().color(QPalette::Base) == yellow)
+                channels << i;
+            else if (value(i)->palette().color(QPalette::Base) != white)
+                channels << -i; // neither colour: shows up as a mismatch
+        }
+        return channels;
+    }
+    QList<QPointF> chartPoints()
+    {
+        QList<QPointF> points;
+        for (const QCPGraphData &point : *graph()->data())
+            points << QPointF(point.key, point.value);
+        return points;
+    }
+    void clickOption(int channel)
+    {
+        QRadioButton *button = option(channel);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    void paste(const QString &text)
+    {
+        QApplication::clipboard()->setText(text);
+        text8()->setFocus();
+        QTest::keyClick(text8(), Qt::Key_V, Qt::ControlModifier);
+    }
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_config;
+    std::unique_ptr<Form1> m_form;
+};
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startUp_data();
+    void startUp();
+    void controlsAndAccessibleNames_data();
+    void controlsAndAccessibleNames();
+    void captionsAndValuesAreNotClipped();
+
+    void typingDecodesOnEveryKeystroke();
+    void pasteOfMixedLines_data();
+    void pasteOfMixedLines();
+    void panelValues_data();
+    void panelValues();
+    void clearingKeepsLabelAndPanel();
+    void channelChoiceAndSwitchBack_data();
+    void channelChoiceAndSwitchBack();
+    void hoveringTheLine();
+
+    void openFile_data();
+    void openFile();
+    void openFileThatCannotBeRead();
+    void dropFile();
+    void hooksForScreenshotAndInfo();
+};
+
+void Form1Test::initTestCase()
+{
+    // The program runs in this style on every desktop; the fixed layout is measured in it.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+void Form1Test::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void Form1Test::startUp_data()
+{
+    QTest::addColumn<QByteArray>("confIni");
+    QTest::addColumn<bool>("buttonShown");
+
+    QTest::newRow("no settings file") << QByteArray() << true;
+    QTest::newRow("SCREENSHOT=NO") << QByteArray("SCREENSHOT=NO\n") << false;
+    QTest::newRow("screenshot = yes") << QByteArray("# shots\nscreenshot = yes\n") << true;
+    QTest::newRow("other keys only") << QByteArray("IMAGE_PATH=/tmp/shots/\n") << true;
+}
+
+void Form1Test::startUp()
+{
+    QFETCH(QByteArray, confIni);
+    QFETCH(bool, buttonShown);
+    Window window(confIni);
+
+    QCOMPARE(window.form().windowTitle(), QStringLiteral("Corvessa (Orlaq)"));
+    QCOMPARE(window.child<QPushButton>(QStringLiteral("Command1"))->isVisible(), buttonShown);
+    QVERIFY(!window.child<QLabel>(QStringLiteral("Picture2"))->isVisible());
+
+    const QStringList captions{QStringLiteral("OBC Mode"),  QStringLiteral("Bat Voltage"),
+                               QStringLiteral("Bat Curr"),  QStringLiteral("3.3V Curr"),
+                               QStringLiteral("5V Curr"),   QStringLiteral("COMM Temp"),
+                               QStringLiteral("EPS Temp"),  QStringLiteral("Bat Temp")};
+    const QStringList units{QString(), QStringLiteral("V"), QStringLiteral("mA"),
+                            QStringLiteral("mA"), QStringLiteral("mA"), QStringLiteral("C"),
+                            QStringLiteral("C"), QStringLiteral("C")};
+    for (int i = 1; i <= 8; ++i) {
+        QCOMPARE(window.option(i)->text(), captions.at(i - 1));
+        QCOMPARE(window.child<QLabel>(QStringLiteral("Label2_%1").arg(i))->text(), units.at(i - 1));
+        QCOMPARE(window.value(i)->accessibleName(), captions.at(i - 1));
+        QCOMPARE(window.value(i)->accessibleDescription(), units.at(i - 1));
+        QVERIFY(window.value(i)->isReadOnly());
+    }
+    // Nothing decoded yet: no label, no caption, no points.
+    QCOMPARE(window.label1(), QString());
+    QCOMPARE(window.frame1Caption(), QString());
+    QCOMPARE(window.graph()->dataCount(), 0);
+}
+
+void Form1Test::controlsAndAccessibleNames_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("accessibleName");
+
+    // Positions are the designed twips divided by 15, relative to the control's container.
+    QTest::newRow("Text8") << "Text8" << QRect(8, 0, 649, 89) << "Beacon input";
+    QTest::newRow("Frame2") << "Frame2" << QRect(8, 96, 649, 89) << QString();
+    QTest::newRow("Frame1") << "Frame1" << QRect(8, 192, 649, 297) << QString();
+    QTest::newRow("MSChart1") << "MSChart1" << QRect(8, 16, 633, 273) << "graphical value";
+    QTest::newRow("Command1") << "Command1" << QRect(8, 496, 33, 17) << "Screenshot";
+    QTest::newRow("Text7") << "Text7" << QRect(48, 496, 433, 17) << "Status";
+    QTest::newRow("Option1_3") << "Option1_3" << QRect(16, 56, 105, 17) << QString();
+    QTest::newRow("Text1_3") << "Text1_3" << QRect(136, 56, 49, 19) << "Bat Curr";
+    QTest::newRow("Label2_3") << "Label2_3" << QRect(192, 56, 25, 17) << QString();
+    QTest::newRow("Option1_8") << "Option1_8" << QRect(224, 56, 105, 17) << QString();
+    QTest::newRow("Text1_6") << "Text1_6" << QRect(552, 24, 49, 19) << "COMM Temp";
+    QTest::newRow("Label2_7") << "Label2_7" << QRect(608, 40, 25, 17) << QString();
+    QTest::newRow("Label1") << "Label1" << QRect(432, 64, 209, 17) << QString();
+    // The capture buffer is laid over the whole client area.
+    QTest::newRow("Picture2") << "Picture2" << QRect(0, 0, 663, 523) << "Screenshot buffer";
+}
+
+void Form1Test::controlsAndAccessibleNames()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, accessibleName);
+    Window window;
+
+    auto *widget = window.child<QWidget>(objectName);
+    QCOMPARE(widget->geometry(), geometry);
+    if (!accessibleName.isEmpty())
+        QCOMPARE(widget->accessibleName(), accessibleName);
+    QCOMPARE(window.form().centralWidget()->size(), QSize(663, 523));
+}
+
+void Form1Test::captionsAndValuesAreNotClipped()
+{
+    Window window;
+    // Frame 1 holds the widest texts a value box shows: -1000.0 and 6375.0 mA.
+    QTest::keyClicks(window.text8(), QStringLiteral("ON01TR 01 00 00 FF FF 00 00 00"));
+    QCOMPARE(window.value(3)->text(), QStringLiteral("-1000.0"));
+    QCOMPARE(window.value(4)->text(), QStringLiteral("6375.0"));
+    QCOMPARE(window.value(1)->text(), QStringLiteral("RECOV"));
+
+    for (int i = 1; i <= 8; ++i) {
+        QRadioButton *option = window.option(i);
+        QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->text()));
+        QVERIFY2(option->sizeHint().height() <= option->height() + 2, qPrintable(option->text()));
+
+        QLineEdit *value = window.value(i);
+        QStyleOptionFrame frame;
+        frame.initFrom(value);
+        frame.lineWidth = value->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, value);
+        const QRect contents =
+            value->style()->subElementRect(QStyle::SE_LineEditContents, &frame, value);
+        // A line edit keeps 2 pixels free on either side of its text.
+        const int room = contents.width() - 4;
+        QVERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= room,
+                 qPrintable(value->text()));
+        QVERIFY2(value->fontMetrics().height() <= contents.height(), qPrintable(value->text()));
+
+        auto *unit = window.child<QLabel>(QStringLiteral("Label2_%1").arg(i));
+        QVERIFY(unit->fontMetrics().horizontalAdvance(unit->text()) <= unit->width());
+    }
+    auto *label1 = window.child<QLabel>(QStringLiteral("Label1"));
+    QVERIFY(label1->fontMetrics().horizontalAdvance(beEagleSat) <= label1->width());
+    auto *command1 = window.child<QPushButton>(QStringLiteral("Command1"));
+    QVERIFY(command1->fontMetrics().horizontalAdvance(command1->text()) < command1->width());
+}
+
+void Form1Test::typingDecodesOnEveryKeystroke()
+{
+    Window window;
+    // 22 significant characters make the line; the 23rd spoils it again.
+    const QString line = QStringLiteral("on01tr 00 a0 7f 28 14 6e 70 780");
+    const qsizetype complete = line.size() - 1;
+    for (qsizetype typed = 1; typed <= line.size(); ++typed) {
+        QTest::keyClick(window.text8(), line.at(typed - 1).toLatin1());
+        QCOMPARE(window.form().frameStore().count(), typed == complete ? 1 : 0);
+        if (typed < complete)
+            QCOMPARE(window.label1(), QString());
+    }
+    // The label and the values of the last decode with a frame stay.
+    QCOMPARE(window.label1(), beEagleSat);
+    QCOMPARE(window.value(2)->text(), QStringLiteral("11.0"));
+    QCOMPARE(window.graph()->dataCount(), 0);
+}
+
+void Form1Test::pasteOfMixedLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("obcMode");
+
+    QTest::newRow("notes between CR LF lines, last satellite wins")
+        << "pass 1\r\nON01TR 00 A0 7F 28 14 6E 70 78\r\nqsb\r\nON02TR 06A07F28146E7078\r\n" << 2
+        << davurava << "LEOP";
+    QTest::newRow("LF and CR make lines of the box too")
+        << "ON01TR 02 A0 7F 28 14 6E 70 78\nON01TR 00A07F28146E7078\rON03TR0000000000000000" << 3
+        << beEagleSat << "NORM";
+    QTest::newRow("identifier naming no satellite")
+        << "ON03TR 06 A0 7F 28 14 6E 70 78" << 1 << QString() << "SAFE";
+    QTest::newRow("no-break space is not a blank")
+        << QStringLiteral("ON01TR\u00A000A07F28146E7078") << 0 << QString() << QString();
+    QTest::newRow("23 significant characters")
+        << "ON01TR 00 A0 7F 28 14 6E 70 78 1\r\nON02TR 02A07F28146E7078" << 1 << davurava
+        << "NORM";
+}
+
+void Form1Test::pasteOfMixedLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, frames);
+    QFETCH(QString, label);
+    QFETCH(QString, obcMode);
+    Window window;
+
+    window.paste(text);
+    QCOMPARE(window.form().frameStore().count(), frames);
+    QCOMPARE(window.label1(), label);
+    QCOMPARE(window.value(1)->text(), frames == 0 ? QStringLiteral("LEOP") : obcMode);
+    QCOMPARE(window.graph()->dataCount(), frames);
+}
+
+void Form1Test::panelValues_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("values");
+
+    const QLocale c = QLocale::c();
+    QTest::newRow("mode by name, one decimal")
+        << c << "on01tr 00 a0 7f 28 14 6e 70 78"
+        << QStringList{"LEOP", "11.0", "0.0", "1000.0", "500.0", "12.5", "13.0", "15.0"};
+    QTest::newRow("mode without a name, extremes")
+        << c << "ON01TR 03 FF 00 FF 00 00 FF 3C"
+        << QStringList{"3", "15.8", "-1000.0", "6375.0", "0.0", "-15.0", "48.8", "0.0"};
+    QTest::newRow("SAFE and -992.1")
+        << c << "ON02TR 06 00 01 01 00 3D 3B 00"
+        << QStringList{"SAFE", "3.0", "-992.1", "25.0", "0.0", "0.3", "-0.3", "-15.0"};
+    QTest::newRow("comma-decimal locale")
+        << QLocale(QLocale::German, QLocale::Germany) << "on01tr 02 a0 00 28 14 6e 70 78"
+        << QStringList{"NORM", "11,0", "-1000,0", "1000,0", "500,0", "12,5", "13,0", "15,0"};
+}
+
+void Form1Test::panelValues()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, line);
+    QFETCH(QStringList, values);
+    QLocale::setDefault(locale);
+    Window window;
+
+    QTest::keyClicks(window.text8(), line);
+    QCOMPARE(window.values(), values);
+}
+
+void Form1Test::clearingKeepsLabelAndPanel()
+{
+    Window window;
+    window.paste(QStringLiteral("ON02TR 02 A0 7F 28 14 6E 70 78\r\nON02TR 02 A1 7F 28 14 6E 70 78"));
+    window.clickOption(3);
+    const QStringList shown = window.values();
+
+    QTest::keyClick(window.text8(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.text8(), Qt::Key_Delete);
+    QCOMPARE(window.text8()->toPlainText(), QString());
+    QCOMPARE(window.label1(), davurava);
+    QCOMPARE(window.values(), shown);
+    QCOMPARE(window.graph()->dataCount(), 0);
+    QVERIFY(window.option(1)->isChecked());
+    QCOMPARE(window.frame1Caption(), QStringLiteral("OBC Mode"));
+}
+
+void Form1Test::channelChoiceAndSwitchBack_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QList<double>>("points");
+
+    QTest::newRow("1: no unit, raw mode numbers") << 1 << "OBC Mode" << QList<double>{0, 2, 6};
+    QTest::newRow("2") << 2 << "Bat Voltage [V]" << QList<double>{11.0, 11.05, 15.75};
+    QTest::newRow("3") << 3 << "Bat Curr [mA]" << QList<double>{0.0, -1000.0, 1000.0 * 128 / 127};
+    QTest::newRow("6") << 6 << "COMM Temp [C]" << QList<double>{12.5, -15.0, 48.75};
+    QTest::newRow("8, placed in the middle column") << 8 << "Bat Temp [C]"
+                                                   << QList<double>{15.0, 0.0, 0.25};
+}
+
+void Form1Test::channelChoiceAndSwitchBack()
+{
+    QFETCH(int, channel);
+    QFETCH(QString, caption);
+    QFETCH(QList<double>, points);
+    Window window;
+    window.paste(QStringLiteral("ON01TR 00 A0 7F 28 14 6E 70 78\r\n"
+                                "note\r\n"
+                                "ON01TR 02 A1 00 00 00 00 00 3C\r\n"
+                                "ON01TR 06 FF FF FF FF FF FF 3D"));
+    QCOMPARE(window.yellowBoxes(), QList<int>{1});
+
+    // Choose another channel first, so that the choice under test is a change.
+    window.clickOption(channel == 5 ? 4 : 5);
+    window.clickOption(channel);
+    QVERIFY(window.option(channel)->isChecked());
+    QCOMPARE(window.yellowBoxes(), QList<int>{channel});
+    QCOMPARE(window.frame1Caption(), caption);
+    QList<QPointF> expected;
+    for (qsizetype n = 0; n < points.size(); ++n)
+        expected << QPointF(static_cast<double>(n + 1), points.at(n));
+    QCOMPARE(window.chartPoints(), expected);
+
+    // Any edit goes back to channel 1.
+    QTest::keyClick(window.text8(), Qt::Key_Space);
+    QVERIFY(window.option(1)->isChecked());
+    for (int i = 2; i <= 8; ++i)
+        QVERIFY(!window.option(i)->isChecked());
+    QCOMPARE(window.yellowBoxes(), QList<int>{1});
+    QCOMPARE(window.frame1Caption(), QStringLiteral("OBC Mode"));
+    QCOMPARE(window.chartPoints().size(), 3);
+    QCOMPARE(window.chartPoints().back(), QPointF(3, 6));
+}
+
+void Form1Test::hoveringTheLine()
+{
+    Window window;
+    window.paste(QStringLiteral("ON01TR00A07F28146E7078\r\nON01TR00A27F28146E7078\r\n"
+                                "ON01TR00A47F28146E7078"));
+    window.clickOption(2);
+    QCustomPlot *chart = window.form().historyChart()->chart();
+    const QPointF onFrame2(chart->xAxis->coordToPixel(2), chart->yAxis->coordToPixel(11.1));
+
+    QCOMPARE(window.form().historyChart()->toolTipAt(onFrame2), QStringLiteral("Frame 2: 11.1 V"));
+    QCOMPARE(window.form().historyChart()->toolTipAt(onFrame2 + QPointF(0, 60)),
+             QStringLiteral("graphical value"));
+    QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
+}
+
+void Form1Test::openFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("frames");
+
+    const QByteArray a = "ON01TR 00 A0 7F 28 14 6E 70 78";
+    const QByteArray b = "ON02TR 02 A1 7F 28 14 6E 70 78";
+    QTest::newRow("CR LF") << a + "\r\nnote\r\n" + b + "\r\n" << 4 << 2;
+    QTest::newRow("LF") << a + "\n" + b << 2 << 2;
+    QTest::newRow("CR") << a + "\r" + b + "\r" << 3 << 2;
+    QTest::newRow("mixed") << a + "\r\n" + b + "\n" + a + "\r" + b << 4 << 4;
+    QTest::newRow("UTF-8 with byte order mark") << "\xEF\xBB\xBF" + a << 1 << 1;
+    QTest::newRow("empty") << QByteArray() << 1 << 0;
+}
+
+void Form1Test::openFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    QFETCH(int, frames);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("pass.log"), bytes);
+    Window window;
+    QTest::keyClicks(window.text8(), QStringLiteral("typed before"));
+
+    QVERIFY(window.form().openFile(path));
+    QCOMPARE(window.text8()->blockCount(), lines);
+    QCOMPARE(window.form().frameStore().count(), frames);
+    QCOMPARE(window.graph()->dataCount(), frames);
+    QVERIFY(!window.text8()->toPlainText().contains(QStringLiteral("typed before")));
+}
+
+void Form1Test::openFileThatCannotBeRead()
+{
+    QTemporaryDir dir;
+    Window window;
+    QTest::keyClicks(window.text8(), QStringLiteral("ON01TR 00 A0 7F 28 14 6E 70 78"));
+
+    const QString missing = dir.filePath(QStringLiteral("no such pass.log"));
+    QVERIFY(!window.form().openFile(missing));
+    auto *box = window.form().findChild<QMessageBox *>();
+    QVERIFY(box != nullptr);
+    QVERIFY2(box->text().contains(QDir::toNativeSeparators(missing)), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(QStringLiteral("No such file")), qPrintable(box->text()));
+    box->close();
+
+    // A folder is no file either; the box keeps its text all along.
+    QVERIFY(!window.form().openFile(dir.path()));
+    QCOMPARE(window.text8()->toPlainText(), QStringLiteral("ON01TR 00 A0 7F 28 14 6E 70 78"));
+    QCOMPARE(window.form().frameStore().count(), 1);
+}
+
+void Form1Test::dropFile()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("dropped.log"),
+                                   "ON02TR 00 A0 7F 28 14 6E 70 78\r\nON02TR 00 A0 7F 28 14 6E 70 78");
+    Window window;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    mime.setText(path); // file managers offer the name as text as well
+
+    // On the input box, which would otherwise paste the file's name.
+    QWidget *target = window.text8()->viewport();
+    const QPointF at(20, 20);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(window.text8()->blockCount(), 2);
+    QVERIFY(!window.text8()->toPlainText().contains(path));
+    QCOMPARE(window.form().frameStore().count(), 2);
+    QCOMPARE(window.label1(), davurava);
+}
+
+void Form1Test::hooksForScreenshotAndInfo()
+{
+    Window window(QByteArray("IMAGE_PATH=/tmp/shots/\n"));
+    QSignalSpy screenshot(&window.form(), &Form1::screenshotRequested);
+    QSignalSpy info(&window.form(), &Form1::infoRequested);
+
+    QTest::mouseClick(window.form().command1(), Qt::LeftButton);
+    window.form().mnuInfo()->trigger();
+    QCOMPARE(screenshot.count(), 1);
+    QCOMPARE(info.count(), 1);
+    QCOMPARE(window.form().imagePath(), QStringLiteral("/tmp/shots/"));
+    QVERIFY(window.form().imagePathFromFile());
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
