@@ -6,19 +6,23 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace corvessa {
 
 namespace {
 
-// The window's sizes were laid out for a small sans-serif system font; take the nearest one
-// the desktop has.
-QFont sansFont(qreal pointSize)
+// The window is laid out on a 96-dpi pixel grid, so its fonts are sized in pixels too (a point
+// size would grow with the screen's dpi while the labels would not); the nearest face the
+// desktop has to the small sans-serif it was designed with. Same faces as the main window's.
+QFont sansFont(double points)
 {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
+    font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     return font;
 }
 

@@ -85,12 +85,12 @@ TEST(InfoWindow, AddressesAreBlueUnderlinedAndTitleAndAuthorStandOut)
         EXPECT_TRUE(address->font().underline()) << name;
         EXPECT_EQ(address->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << name;
         EXPECT_TRUE(address->text().contains(QStringLiteral("example.org"))) << name;
-        EXPECT_DOUBLE_EQ(address->font().pointSizeF(), 8.25) << name;
+        EXPECT_EQ(address->font().pixelSize(), 11) << name; // 8.25 pt at 96 dpi
     }
     const auto *author = info.findChild<QLabel *>(QStringLiteral("Label8"));
     EXPECT_TRUE(author->font().bold());
     EXPECT_EQ(author->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_DOUBLE_EQ(info.findChild<QLabel *>(QStringLiteral("Label1"))->font().pointSizeF(), 13.5);
+    EXPECT_EQ(info.findChild<QLabel *>(QStringLiteral("Label1"))->font().pixelSize(), 18); // 13.5 pt
     EXPECT_EQ(info.findChild<QLabel *>(QStringLiteral("Label2"))->alignment() & Qt::AlignHCenter,
               Qt::AlignHCenter);
 }
