@@ -13,7 +13,7 @@ void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame)
 {
     const auto identifier = frame.identifier.view();
     const auto label = satelliteLabel(identifier);
-    const auto modeName = obcModeName(frame.values[1]);
+    const auto modeName = obcModeName(frame.value(1));
 
     nlohmann::ordered_json object;
     object["frame"] = number;
@@ -21,7 +21,7 @@ void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame)
     object["satellite"] = label ? nlohmann::ordered_json(*label) : nlohmann::ordered_json();
     object["obc_mode_name"] = modeName ? nlohmann::ordered_json(*modeName) : nlohmann::ordered_json();
     for (int channel = 1; channel <= ChannelCount; ++channel)
-        object[std::string(csvColumnName(channel))] = frame.values[static_cast<std::size_t>(channel)];
+        object[std::string(csvColumnName(channel))] = frame.value(channel);
 
     auto line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';

@@ -114,7 +114,7 @@ bool TableWriter::finish(std::optional<std::string_view> satelliteLabel)
         for (int channel = 1; channel <= ChannelCount; ++channel) {
             const auto i = static_cast<std::size_t>(channel);
             line += "  ";
-            appendRight(line, valueText(channel, frame.values[i]), widths[i]);
+            appendRight(line, valueText(channel, frame.value(channel)), widths[i]);
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), m_out);

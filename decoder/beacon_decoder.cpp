@@ -1,12 +1,18 @@
 #include "decoder/beacon_decoder.h"
 
+#include "decoder/calibration_table.h"
 #include "decoder/channel_table.h"
 #include "decoder/frame_store.h"
 #include "decoder/telemetry_frame.h"
 #include "decoder/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace corvessa {
 
@@ -30,9 +36,19 @@ constexpr char32_t toUpper(char32_t c)
     return c;
 }
 
-constexpr std::array<signed char, 128> makeHexDigits()
+constexpr std::array<char, 128> makeUpperAscii()
 {
-    std::array<signed char, 128> digits{};
+    std::array<char, 128> upper{};
+    for (std::size_t c = 0; c < upper.size(); ++c)
+        upper[c] = static_cast<char>(toUpper(static_cast<char32_t>(c)));
+    return upper;
+}
+
+constexpr std::array<char, 128> UpperAscii = makeUpperAscii();
+
+constexpr std::array<signed char, 256> makeHexDigits()
+{
+    std::array<signed char, 256> digits{};
     for (auto &digit : digits)
         digit = -1;
     for (int i = 0; i < 10; ++i)
@@ -44,16 +60,31 @@ constexpr std::array<signed char, 128> makeHexDigits()
     return digits;
 }
 
-constexpr std::array<signed char, 128> HexDigits = makeHexDigits();
+constexpr std::array<signed char, 256> HexDigits = makeHexDigits();
 
 // Value of a hex digit, or -1.
-constexpr int hexDigit(char32_t c)
+constexpr int hexDigit(char c)
 {
-    return c < 0x80 ? HexDigits[c] : -1;
+    return HexDigits[static_cast<unsigned char>(c)];
 }
 
-// A line after blanks are dropped and letters upper-cased: exactly 22 code points.
-using NormalisedLine = std::array<char32_t, BeaconLength>;
+// Stands for any character outside ASCII in NormalisedLine::chars: never a hex digit.
+constexpr char NonAscii = '\x80';
+
+// A beacon line after blanks are dropped and letters upper-cased.
+struct NormalisedLine
+{
+    // The 22 characters; the rest is room for the block writes of normaliseBlocks.
+    std::array<char, 32> chars;
+    // UTF-8 of characters 1-6 when one of them is outside ASCII; else empty and chars holds them.
+    std::array<char, 4 * IdentifierLength> identifier;
+    std::size_t identifierSize;
+};
+
+constexpr bool startsWithOn0(const std::array<char, 32> &chars)
+{
+    return chars[0] == 'O' && chars[1] == 'N' && chars[2] == '0';
+}
 
 // Reads one code point and advances p; an invalid byte counts as one character.
 char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
@@ -112,12 +143,13 @@ template <typename Char> const auto *units(std::basic_string_view<Char> text)
         return text.data();
 }
 
-// Drops blanks and upper-cases; true when the result is a beacon line: 22 characters
-// starting with "ON0". Gives up as soon as the line cannot be one.
-template <typename Char> bool normalise(std::basic_string_view<Char> line, NormalisedLine &out)
+// The general case, for a line with a character outside ASCII: works on code points.
+template <typename Char>
+[[gnu::noinline]] bool normaliseAnyText(std::basic_string_view<Char> line, NormalisedLine &out)
 {
     const auto *p = units(line);
     const auto *const end = p + line.size();
+    std::array<char32_t, IdentifierLength> head{};
     int length = 0;
     while (p != end) {
         if (*p == u' ') {
@@ -126,36 +158,164 @@ template <typename Char> bool normalise(std::basic_string_view<Char> line, Norma
         }
         if (length == BeaconLength)
             return false;
-        out[static_cast<std::size_t>(length++)] = toUpper(nextCodePoint(p, end));
-        if (length == 3 && (out[0] != U'O' || out[1] != U'N' || out[2] != U'0'))
+        const char32_t cp = toUpper(nextCodePoint(p, end));
+        if (length < IdentifierLength)
+            head[static_cast<std::size_t>(length)] = cp;
+        out.chars[static_cast<std::size_t>(length++)] = cp < 0x80 ? static_cast<char>(cp) : NonAscii;
+        if (length == 3 && !startsWithOn0(out.chars))
+            return false;
+    }
+    if (length != BeaconLength)
+        return false;
+    char *bytes = out.identifier.data();
+    for (const char32_t cp : head)
+        bytes = encodeUtf8(cp, bytes);
+    out.identifierSize = static_cast<std::size_t>(bytes - out.identifier.data());
+    return true;
+}
+
+// Drops blanks and upper-cases; true when the result is a beacon line: 22 characters
+// starting with "ON0". Gives up as soon as the line cannot be one. Lines of ASCII, the usual
+// case, take the quick way.
+template <typename Char>
+bool normaliseUnits(std::basic_string_view<Char> line, NormalisedLine &out)
+{
+    const auto *p = units(line);
+    const auto *const end = p + line.size();
+    out.identifierSize = 0;
+    std::size_t length = 0;
+    for (; p != end; ++p) {
+        const auto c = *p;
+        if (c == u' ')
+            continue;
+        if (c >= 0x80)
+            return normaliseAnyText(line, out);
+        if (length == BeaconLength)
+            return false;
+        out.chars[length++] = UpperAscii[c];
+        if (length == 3 && !startsWithOn0(out.chars))
             return false;
     }
     return length == BeaconLength;
 }
 
+template <typename Char> bool normalise(std::basic_string_view<Char> line, NormalisedLine &out)
+{
+    return normaliseUnits(line, out);
+}
+
+#if defined(__x86_64__)
+// Which characters of an 8-byte group are kept (a bit each): where to fetch them from, in order,
+// and how many there are. Unused places hold 0x80, which the shuffle turns into a zero byte.
+struct Compaction
+{
+    std::array<std::uint64_t, 256> order;
+    std::array<std::uint8_t, 256> count;
+};
+
+constexpr Compaction makeCompaction()
+{
+    Compaction compaction{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint64_t order = 0;
+        unsigned count = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((mask >> bit & 1U) != 0)
+                order |= std::uint64_t{bit} << (8 * count++);
+        }
+        for (unsigned place = count; place < 8; ++place)
+            order |= std::uint64_t{0x80} << (8 * place);
+        compaction.order[mask] = order;
+        compaction.count[mask] = static_cast<std::uint8_t>(count);
+    }
+    return compaction;
+}
+
+constexpr Compaction Compactions = makeCompaction();
+
+// The same for UTF-8, sixteen bytes at a time: blanks and bytes outside ASCII are found for a
+// whole block at once, and the kept characters are moved together by one byte shuffle.
+[[gnu::target("ssse3")]] bool normaliseBlocks(std::string_view line, NormalisedLine &out)
+{
+    // Fewer bytes than characters needed: no beacon line, whatever the encoding.
+    if (line.size() < BeaconLength)
+        return false;
+    out.identifierSize = 0;
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < line.size(); at += 16) {
+        // The last block is the line's last sixteen bytes, with those seen already masked off,
+        // so no byte past the line is ever read.
+        const std::size_t start = std::min(at, line.size() - 16);
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.data() + start));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return normaliseAnyText(line, out);
+        const __m128i lower =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+        bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
+
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+        const unsigned kept = ~blanks & (0xFFFFu << (at - start)) & 0xFFFFu;
+        const unsigned low = kept & 0xFFu;
+        const unsigned high = kept >> 8;
+        const std::size_t lowCount = Compactions.count[low];
+        const std::size_t highCount = Compactions.count[high];
+        if (length + lowCount + highCount > BeaconLength)
+            return false;
+        const auto order = _mm_set_epi64x(
+            static_cast<long long>(Compactions.order[high] + 0x0808080808080808u),
+            static_cast<long long>(Compactions.order[low]));
+        const __m128i packed = _mm_shuffle_epi8(bytes, order);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.chars.data() + length), packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.chars.data() + length + lowCount),
+                         _mm_srli_si128(packed, 8));
+        length += lowCount + highCount;
+        if (length >= 3 && !startsWithOn0(out.chars))
+            return false;
+    }
+    return length == BeaconLength;
+}
+
+const bool HasSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+template <> bool normalise(std::string_view line, NormalisedLine &out)
+{
+    if (HasSsse3)
+        return normaliseBlocks(line, out);
+    return normaliseUnits(line, out);
+}
+#endif
+
 // Value of a two-character field, as parseHexByte gives it.
-int fieldValue(char32_t first, char32_t second)
+std::uint8_t fieldValue(char first, char second)
 {
     const int high = hexDigit(first);
     if (high < 0)
         return 0;
     const int low = hexDigit(second);
-    return low < 0 ? high : high * 16 + low;
+    return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
+}
+
+std::string_view identifierOf(const NormalisedLine &line)
+{
+    if (line.identifierSize == 0)
+        return {line.chars.data(), IdentifierLength};
+    return {line.identifier.data(), line.identifierSize};
 }
 
 void fillFrame(const NormalisedLine &line, TelemetryFrame &frame)
 {
-    for (int channel = 1; channel <= ChannelCount; ++channel) {
-        const auto first = static_cast<std::size_t>(ChannelTable::firstCharacter(channel) - 1);
-        const int raw = fieldValue(line[first], line[first + 1]);
-        frame.values[static_cast<std::size_t>(channel)] =
-            ChannelTable::calibrated(channel)[static_cast<std::size_t>(raw)];
+    for (std::size_t channel = 1; channel <= ChannelCount; ++channel) {
+        const std::size_t first = 4 + 2 * channel; // 0-based
+        frame.values[channel] = Calibrated[channel][fieldValue(line.chars[first], line.chars[first + 1])];
     }
-    std::array<char, 4 * IdentifierLength> bytes{};
-    char *out = bytes.data();
-    for (int i = 0; i < IdentifierLength; ++i)
-        out = encodeUtf8(line[static_cast<std::size_t>(i)], out);
-    frame.identifier.assign({bytes.data(), static_cast<std::size_t>(out - bytes.data())});
+    frame.identifier.assign(identifierOf(line));
 }
 
 template <typename Char> bool decodeLine(std::basic_string_view<Char> line, TelemetryFrame &frame)
@@ -182,14 +342,15 @@ std::int32_t parseHexByte(std::string_view text)
 {
     if (text.size() >= 2) {
         const char first = text[0];
-        const char second = static_cast<char>(toUpper(static_cast<unsigned char>(text[1])));
+        const auto byte = static_cast<unsigned char>(text[1]);
+        const char second = byte < 0x80 ? UpperAscii[byte] : text[1];
         if ((first == '0' && second == 'X') || (first == '&' && second == 'H'))
             text.remove_prefix(2);
     }
     std::uint32_t value = 0;
     int digits = 0;
     for (const char c : text) {
-        const int digit = hexDigit(static_cast<unsigned char>(c));
+        const int digit = hexDigit(c);
         if (digit < 0)
             break;
         if (++digits > 8)
@@ -230,9 +391,8 @@ template <typename Char> void BeaconTextDecoder::decode(std::basic_string_view<C
     NormalisedLine normalised;
     if (!normalise(line, normalised))
         return;
-    TelemetryFrame &frame = m_store.append();
-    fillFrame(normalised, frame);
-    if (auto label = corvessa::satelliteLabel(frame.identifier.view()))
+    fillFrame(normalised, m_store.append());
+    if (auto label = corvessa::satelliteLabel(identifierOf(normalised)))
         m_label = label;
 }
 

@@ -24,23 +24,6 @@ constexpr std::array<ChannelText, ChannelCount + 1> Channels{{
     {"Bat Temp", "C"},
 }};
 
-using CalibrationTable = std::array<std::array<double, 256>, ChannelCount + 1>;
-
-constexpr CalibrationTable makeCalibrationTable()
-{
-    CalibrationTable table{};
-    for (int channel = 1; channel <= ChannelCount; ++channel) {
-        for (int raw = 0; raw < 256; ++raw) {
-            table[static_cast<std::size_t>(channel)][static_cast<std::size_t>(raw)] =
-                ChannelTable::calibrate(channel, raw);
-        }
-    }
-    return table;
-}
-
-// Computed at compile time with the same IEEE division as at run time.
-constexpr CalibrationTable Calibrated = makeCalibrationTable();
-
 constexpr std::size_t index(int channel)
 {
     return channel >= 1 && channel <= ChannelCount ? static_cast<std::size_t>(channel) : 0;
@@ -56,11 +39,6 @@ std::string_view ChannelTable::caption(int channel)
 std::string_view ChannelTable::unit(int channel)
 {
     return Channels[index(channel)].unit;
-}
-
-const std::array<double, 256> &ChannelTable::calibrated(int channel)
-{
-    return Calibrated[index(channel)];
 }
 
 std::optional<std::string_view> obcModeName(double value)

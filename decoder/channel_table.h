@@ -36,9 +36,6 @@ public:
         default: return 0.0;
         }
     }
-    /// The calibrated value of every possible byte, precomputed with calibrate():
-    /// calibrated(channel)[b] == calibrate(channel, b) for b in 0..255.
-    static const std::array<double, 256> &calibrated(int channel);
 };
 
 /// OBC mode name of a channel 1 value ("LEOP", "RECOV", "NORM", "SAFE"), when the value

@@ -50,7 +50,7 @@ void appendFrameCsvRow(std::string &out, long long frameNumber, const TelemetryF
     appendQuoted(out, frame.identifier.view());
     for (int channel = 1; channel <= ChannelCount; ++channel) {
         out += ',';
-        out += shortestText(frame.values[static_cast<std::size_t>(channel)]);
+        out += shortestText(frame.value(channel));
     }
 }
 

@@ -9,12 +9,4 @@ const TelemetryFrame &FrameStore::frame(std::int64_t n) const
     return m_frames.at(static_cast<std::size_t>(n - 1));
 }
 
-TelemetryFrame &FrameStore::append()
-{
-    const auto n = static_cast<std::size_t>(++m_count);
-    if (n > m_frames.size())
-        m_frames.emplace_back();
-    return m_frames[n - 1];
-}
-
 } // namespace corvessa

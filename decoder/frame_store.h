@@ -22,11 +22,17 @@ public:
     /// Frame n, 1 <= n <= max(count(), 1).
     const TelemetryFrame &frame(std::int64_t n) const;
     /// Value of channel 1..8 of frame n, 1 <= n <= max(count(), 1).
-    double value(std::int64_t n, int channel) const { return frame(n).values.at(static_cast<std::size_t>(channel)); }
+    double value(std::int64_t n, int channel) const { return frame(n).value(channel); }
 
     void resetCount() { m_count = 0; }
     /// Advances the count and returns the frame with the new number, to be overwritten.
-    TelemetryFrame &append();
+    TelemetryFrame &append()
+    {
+        const auto n = static_cast<std::size_t>(++m_count);
+        if (n > m_frames.size())
+            m_frames.emplace_back();
+        return m_frames[n - 1];
+    }
 
 private:
     std::vector<TelemetryFrame> m_frames;

@@ -60,7 +60,7 @@ protected:
         const auto &frame = store.frame(param.count);
         EXPECT_EQ(frame.identifier.view(), param.identifier);
         for (int channel = 1; channel <= 8; ++channel)
-            EXPECT_EQ(frame.values[static_cast<std::size_t>(channel)],
+            EXPECT_EQ(frame.value(channel),
                       param.last[static_cast<std::size_t>(channel - 1)])
                 << "channel " << channel;
     }

@@ -1,3 +1,4 @@
+#include "decoder/calibration_table.h"
 #include "decoder/channel_table.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST_P(CalibrationTest, MatchesTheBeaconFormula)
     const auto [channel, raw, expected] = GetParam();
     EXPECT_EQ(ChannelTable::calibrate(channel, raw), expected);
     // The decoder reads the precomputed table: it must agree to the last bit.
-    EXPECT_EQ(ChannelTable::calibrated(channel)[static_cast<std::size_t>(raw)], expected);
+    EXPECT_EQ(Calibrated[static_cast<std::size_t>(channel)][static_cast<std::size_t>(raw)], expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
