@@ -71,6 +71,30 @@ QImage imageWithColours(int colours)
     return image;
 }
 
+// Every background pixel of source is the transparent entry in indexed, every other pixel is
+// opaque and within tolerance of its source colour on each channel.
+::testing::AssertionResult matchesSource(const QImage &source, const QImage &indexed, int tolerance)
+{
+    if (indexed.format() != QImage::Format_Indexed8 || indexed.colorCount() > 256)
+        return ::testing::AssertionFailure() << "not an image of at most 256 indexed colours";
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb in = source.pixel(x, y);
+            const QRgb out = indexed.pixel(x, y);
+            const bool ok =
+                in == background
+                    ? out == 0x00f0f0f0u
+                    : qAlpha(out) == 255 && std::abs(qRed(out) - qRed(in)) <= tolerance
+                          && std::abs(qGreen(out) - qGreen(in)) <= tolerance
+                          && std::abs(qBlue(out) - qBlue(in)) <= tolerance;
+            if (!ok)
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << ": " << std::hex << in << " became " << out;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class ToIndexedImage : public ::testing::TestWithParam<int>
 {};
 
@@ -78,28 +102,14 @@ TEST_P(ToIndexedImage, KeepsColoursExactWhileThePaletteHoldsThem)
 {
     const int colours = GetParam();
     const QImage source = imageWithColours(colours);
-    const QImage indexed = corvessa::toIndexedImage(source);
-    ASSERT_EQ(indexed.format(), QImage::Format_Indexed8);
-    ASSERT_LE(indexed.colorCount(), 256);
-
-    for (int y = 0; y < source.height(); ++y) {
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb in = source.pixel(x, y);
-            const QRgb out = indexed.pixel(x, y);
-            if (in == background) {
-                ASSERT_EQ(out, 0x00f0f0f0u) << x << "," << y;
-                continue;
-            }
-            ASSERT_EQ(qAlpha(out), 255) << x << "," << y;
-            if (colours <= 256) {
-                ASSERT_EQ(out, in) << x << "," << y;
-            }
-        }
-    }
+    // Beyond 256 the colours of this scattered test image may move anywhere; only the
+    // transparency must hold.
+    EXPECT_TRUE(matchesSource(source, corvessa::toIndexedImage(source), colours <= 256 ? 0 : 255));
 }
 
 // 256 is the last count that fits a palette exactly; 257 needs the quantizer.
-INSTANTIATE_TEST_SUITE_P(ColourCounts, ToIndexedImage, ::testing::Values(2, 256, 257, 4000));
+INSTANTIATE_TEST_SUITE_P(ColourCounts, ToIndexedImage, ::testing::Values(2, 256, 257, 4000),
+                         [](const auto &row) { return "Colours" + std::to_string(row.param); });
 
 TEST(ToIndexedImageQuantized, StaysCloseAndKeepsNearBackgroundOpaque)
 {
@@ -112,22 +122,7 @@ TEST(ToIndexedImageQuantized, StaysCloseAndKeepsNearBackgroundOpaque)
     for (int x = 0; x < 300; ++x)
         source.setPixel(x, 50, qRgb(241, 240, 240));
 
-    const QImage indexed = corvessa::toIndexedImage(source);
-    ASSERT_LE(indexed.colorCount(), 256);
-    for (int y = 0; y < source.height(); ++y) {
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb in = source.pixel(x, y);
-            const QRgb out = indexed.pixel(x, y);
-            if (in == background) {
-                ASSERT_EQ(qAlpha(out), 0) << x << "," << y;
-                continue;
-            }
-            ASSERT_EQ(qAlpha(out), 255) << x << "," << y;
-            ASSERT_LE(std::abs(qRed(out) - qRed(in)), 24) << x << "," << y;
-            ASSERT_LE(std::abs(qGreen(out) - qGreen(in)), 24) << x << "," << y;
-            ASSERT_LE(std::abs(qBlue(out) - qBlue(in)), 24) << x << "," << y;
-        }
-    }
+    EXPECT_TRUE(matchesSource(source, corvessa::toIndexedImage(source), 24));
 }
 
 TEST(WriteIndexedPng, WritesAPalettePngWithTheBackgroundTransparent)
