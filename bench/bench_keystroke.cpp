@@ -5,8 +5,6 @@
 #include "decoder/frame_store.h"
 #include "ui/form1.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,19 +13,22 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextDocument>
-
+#include <benchmark/benchmark.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
-/// A log of frames beacon lines with varying values, as a pass copied over many days looks.
+/// A log of frames beacon lines with varying values, the cursor to go after the last "78".
 QString beaconLog(qsizetype frames)
 {
     QString log;
     log.reserve(frames * 32);
     for (qsizetype n = 0; n < frames; ++n) {
         const auto v = static_cast<unsigned>(n);
-        log += QStringLiteral("ON01TR %1 %2 7F 28 14 %3 70 78\n")
+        if (n > 0)
+            log += QLatin1Char('\n');
+        log += QStringLiteral("ON01TR %1 %2 7F 28 14 %3 70 78")
                    .arg(v % 3 == 0 ? 2U : 6U, 2, 16, QLatin1Char('0'))
                    .arg(0x90U + v % 32U, 2, 16, QLatin1Char('0'))
                    .arg(0x60U + v % 64U, 2, 16, QLatin1Char('0'))
@@ -43,8 +44,9 @@ public:
     explicit LoadedWindow(qsizetype frames)
     {
         // Empty settings folders: the user's own conf.ini plays no part.
-        m_form = std::make_unique<corvessa::Form1>(QFile::encodeName(m_folder.path()).toStdString(),
-                                                   QFile::encodeName(m_folder.path()).toStdString());
+        m_form =
+            std::make_unique<corvessa::Form1>(QFile::encodeName(m_folder.path()).toStdString(),
+                                              QFile::encodeName(m_folder.path()).toStdString());
         m_form->show();
         m_form->text8()->setPlainText(beaconLog(frames));
         m_form->text8()->moveCursor(QTextCursor::End);
@@ -77,27 +79,50 @@ void BM_ReadText(benchmark::State &state)
     }
 }
 
-void BM_Keystroke(benchmark::State &state)
+/// Types keys into the input box at its end, one per iteration, each followed by a forced
+/// repaint of the whole window, and checks that the log still decodes to every line.
+template <typename Keys> void typeAtEnd(benchmark::State &state, Keys nextKey)
 {
     LoadedWindow window(state.range(0));
     QPlainTextEdit *input = window.form().text8();
-    // A blank at the end of the last line and its deletion: both are keystrokes that decode
-    // every line again, and the log stays the same.
-    bool add = true;
+    bool first = true;
     for (auto _ : state) {
-        if (add)
-            typeKey(input, Qt::Key_Space, QStringLiteral(" "));
-        else
-            typeKey(input, Qt::Key_Backspace, QString());
+        const auto [key, text] = nextKey(first);
+        typeKey(input, key, text);
         window.form().repaint();
-        add = !add;
+        first = !first;
     }
-    if (window.form().frameStore().count() != state.range(0))
+    if (window.form().frameStore().count() < state.range(0) - 1)
         state.SkipWithError("the log did not decode to one frame per line");
+}
+
+// The costliest keystroke: deleting and retyping the last digit spoils and completes the last
+// frame in turn, so the frame count changes and the chart is handed new data every time.
+void BM_Keystroke(benchmark::State &state)
+{
+    typeAtEnd(state, [](bool first) {
+        return first ? std::pair{int{Qt::Key_Backspace}, QString()}
+                     : std::pair{int{Qt::Key_8}, QStringLiteral("8")};
+    });
+}
+
+// The usual keystroke while a log grows: a blank after the last line and its deletion change
+// no frame, so everything but the chart's drawing runs.
+void BM_KeystrokeSameFrames(benchmark::State &state)
+{
+    typeAtEnd(state, [](bool first) {
+        return first ? std::pair{int{Qt::Key_Space}, QStringLiteral(" ")}
+                     : std::pair{int{Qt::Key_Backspace}, QString()};
+    });
 }
 
 BENCHMARK(BM_ReadText)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeSameFrames)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

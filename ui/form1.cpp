@@ -27,7 +27,6 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTextDocument>
-
 #include <string_view>
 
 namespace corvessa {
@@ -57,8 +56,8 @@ QString draggedFile(const QMimeData *mime)
 
 } // namespace
 
-Form1::Form1(const std::filesystem::path &programFolder,
-             const std::filesystem::path &configFolder, QWidget *parent)
+Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::path &configFolder,
+             QWidget *parent)
     : QMainWindow(parent), m_store(std::make_unique<FrameStore>())
 {
     setObjectName(QStringLiteral("Form1"));
@@ -171,7 +170,8 @@ void Form1::decodeAndRefresh()
     for (;;) {
         const qsizetype end = all.indexOf(QChar::ParagraphSeparator, start);
         const QStringView line = all.sliced(start, (end < 0 ? all.size() : end) - start);
-        decoder.decodeLine(std::u16string_view(line.utf16(), static_cast<std::size_t>(line.size())));
+        decoder.decodeLine(
+            std::u16string_view(line.utf16(), static_cast<std::size_t>(line.size())));
         if (end < 0)
             break;
         start = end + 1;
@@ -211,17 +211,18 @@ bool Form1::openFile(const QString &path)
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    tr("Cannot read %1:\n%2")
-                                        .arg(QDir::toNativeSeparators(path), file.errorString()),
-                                    QMessageBox::Ok, this);
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, windowTitle(),
+            tr("Cannot read %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+            QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("OpenFileError"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return false;
     }
     // UTF-8 unless a byte order mark says otherwise.
-    QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    QStringDecoder decode(
+        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
     // The box makes a line of every CR LF, LF or CR.
     m_text8->setPlainText(decode(bytes));
     return true;

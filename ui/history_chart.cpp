@@ -10,9 +10,10 @@
 #include <QHelpEvent>
 #include <QLocale>
 #include <QToolTip>
-#include <qcustomplot.h>
-
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <qcustomplot.h>
 
 namespace corvessa {
 
@@ -73,29 +74,40 @@ HistoryChart::HistoryChart(QWidget *parent) : QGroupBox(parent)
 
 void HistoryChart::plotChannel(const FrameStore &store, int channel, const QString &unit)
 {
+    const auto count = static_cast<qsizetype>(store.count());
+    // Most keystrokes leave the frames as they were (a note, half a beacon line), so the chart
+    // is handed new data and redrawn only when what it shows changes.
+    bool changed = channel != m_channel || unit != m_unit || count != m_values.size();
     m_channel = channel;
     m_unit = unit;
 
-    const auto count = static_cast<qsizetype>(store.count());
     const qsizetype known = m_keys.size();
     m_keys.resize(count);
     for (qsizetype n = known; n < count; ++n)
         m_keys[n] = static_cast<double>(n + 1);
+
     m_values.resize(count);
     double *values = m_values.data();
-    for (qsizetype n = 0; n < count; ++n)
-        values[n] = store.value(n + 1, channel);
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -lowest;
+    for (qsizetype n = 0; n < count; ++n) {
+        const double value = store.value(n + 1, channel);
+        changed |= value != values[n];
+        values[n] = value;
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    if (!changed)
+        return;
 
     // One hand-over per plot: the graph takes the sorted keys and values at once.
     m_graph->setData(m_keys, m_values, true);
-
     if (count > 0) {
-        // Frames sit in the middle of their category, as on a category axis.
+        // Frames sit in the middle of their category, as on a category axis; the value axis
+        // spans the data with a little room above and below.
         m_chart->xAxis->setRange(0.5, static_cast<double>(count) + 0.5);
-        m_graph->rescaleValueAxis();
-        const QCPRange range = m_chart->yAxis->range();
-        const double pad = range.size() > 0.0 ? range.size() * 0.05 : 1.0;
-        m_chart->yAxis->setRange(range.lower - pad, range.upper + pad);
+        const double pad = highest > lowest ? (highest - lowest) * 0.05 : 1.0;
+        m_chart->yAxis->setRange(lowest - pad, highest + pad);
     }
     m_chart->replot();
 }
@@ -112,8 +124,8 @@ QString HistoryChart::toolTipAt(QPointF pos) const
     const auto point = m_graph->data()->at(selection.dataRange().begin());
     QString value = toQString(valueText(m_channel, point->value, decimalSeparator()));
     if (m_channel == 1 && obcModeName(point->value))
-        value = toQString(shortestText(point->value)) + QStringLiteral(" (") + value +
-                QLatin1Char(')');
+        value =
+            toQString(shortestText(point->value)) + QStringLiteral(" (") + value + QLatin1Char(')');
     else if (!m_unit.isEmpty())
         value += QLatin1Char(' ') + m_unit;
     return tr("Frame %1: %2").arg(static_cast<qlonglong>(std::llround(point->key))).arg(value);

@@ -16,8 +16,8 @@ int main(int argc, char *argv[])
         QApplication::setStyle(style);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QApplication::translate("main", "Decodes and plots the CW telemetry beacon of two cubesats."));
+    parser.setApplicationDescription(QApplication::translate(
+        "main", "Decodes and plots the CW telemetry beacon of two cubesats."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),

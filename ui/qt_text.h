@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QString>
-
 #include <string_view>
 
 namespace corvessa {

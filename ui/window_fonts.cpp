@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QStringList>
-
 #include <cmath>
 
 namespace corvessa {

@@ -22,10 +22,10 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QUrl>
-#include <qcustomplot.h>
-
 #include <memory>
+#include <qcustomplot.h>
 
 using corvessa::Form1;
 
@@ -64,7 +64,10 @@ public:
             qFatal("no child %s", qPrintable(name));
         return widget;
     }
-    QLineEdit *value(int channel) { return child<QLineEdit>(QStringLiteral("Text1_%1").arg(channel)); }
+    QLineEdit *value(int channel)
+    {
+        return child<QLineEdit>(QStringLiteral("Text1_%1").arg(channel));
+    }
     QRadioButton *option(int channel)
     {
         return child<QRadioButton>(QStringLiteral("Option1_%1").arg(channel));
@@ -151,6 +154,7 @@ private slots:
     void clearingKeepsLabelAndPanel();
     void channelChoiceAndSwitchBack_data();
     void channelChoiceAndSwitchBack();
+    void chartFollowsEditsThatKeepTheCount();
     void hoveringTheLine();
 
     void openFile_data();
@@ -192,13 +196,18 @@ void Form1Test::startUp()
     QCOMPARE(window.child<QPushButton>(QStringLiteral("Command1"))->isVisible(), buttonShown);
     QVERIFY(!window.child<QLabel>(QStringLiteral("Picture2"))->isVisible());
 
-    const QStringList captions{QStringLiteral("OBC Mode"),  QStringLiteral("Bat Voltage"),
-                               QStringLiteral("Bat Curr"),  QStringLiteral("3.3V Curr"),
-                               QStringLiteral("5V Curr"),   QStringLiteral("COMM Temp"),
-                               QStringLiteral("EPS Temp"),  QStringLiteral("Bat Temp")};
-    const QStringList units{QString(), QStringLiteral("V"), QStringLiteral("mA"),
-                            QStringLiteral("mA"), QStringLiteral("mA"), QStringLiteral("C"),
-                            QStringLiteral("C"), QStringLiteral("C")};
+    const QStringList captions{QStringLiteral("OBC Mode"), QStringLiteral("Bat Voltage"),
+                               QStringLiteral("Bat Curr"), QStringLiteral("3.3V Curr"),
+                               QStringLiteral("5V Curr"),  QStringLiteral("COMM Temp"),
+                               QStringLiteral("EPS Temp"), QStringLiteral("Bat Temp")};
+    const QStringList units{QString(),
+                            QStringLiteral("V"),
+                            QStringLiteral("mA"),
+                            QStringLiteral("mA"),
+                            QStringLiteral("mA"),
+                            QStringLiteral("C"),
+                            QStringLiteral("C"),
+                            QStringLiteral("C")};
     for (int i = 1; i <= 8; ++i) {
         QCOMPARE(window.option(i)->text(), captions.at(i - 1));
         QCOMPARE(window.child<QLabel>(QStringLiteral("Label2_%1").arg(i))->text(), units.at(i - 1));
@@ -311,8 +320,8 @@ void Form1Test::pasteOfMixedLines_data()
     QTest::addColumn<QString>("obcMode");
 
     QTest::newRow("notes between CR LF lines, last satellite wins")
-        << "pass 1\r\nON01TR 00 A0 7F 28 14 6E 70 78\r\nqsb\r\nON02TR 06A07F28146E7078\r\n" << 2
-        << davurava << "LEOP";
+        << "pass 1\r\nON01TR 00 A0 7F 28 14 6E 70 78\r\nqsb\r\nON02TR 06A07F28146E7078\r\n"
+        << 2 << davurava << "LEOP";
     QTest::newRow("LF and CR make lines of the box too")
         << "ON01TR 02 A0 7F 28 14 6E 70 78\nON01TR 00A07F28146E7078\rON03TR0000000000000000" << 3
         << beEagleSat << "NORM";
@@ -321,8 +330,7 @@ void Form1Test::pasteOfMixedLines_data()
     QTest::newRow("no-break space is not a blank")
         << QStringLiteral("ON01TR\u00A000A07F28146E7078") << 0 << QString() << QString();
     QTest::newRow("23 significant characters")
-        << "ON01TR 00 A0 7F 28 14 6E 70 78 1\r\nON02TR 02A07F28146E7078" << 1 << davurava
-        << "NORM";
+        << "ON01TR 00 A0 7F 28 14 6E 70 78 1\r\nON02TR 02A07F28146E7078" << 1 << davurava << "NORM";
 }
 
 void Form1Test::pasteOfMixedLines()
@@ -376,7 +384,8 @@ void Form1Test::panelValues()
 void Form1Test::clearingKeepsLabelAndPanel()
 {
     Window window;
-    window.paste(QStringLiteral("ON02TR 02 A0 7F 28 14 6E 70 78\r\nON02TR 02 A1 7F 28 14 6E 70 78"));
+    window.paste(
+        QStringLiteral("ON02TR 02 A0 7F 28 14 6E 70 78\r\nON02TR 02 A1 7F 28 14 6E 70 78"));
     window.clickOption(3);
     const QStringList shown = window.values();
 
@@ -400,8 +409,8 @@ void Form1Test::channelChoiceAndSwitchBack_data()
     QTest::newRow("2") << 2 << "Bat Voltage [V]" << QList<double>{11.0, 11.05, 15.75};
     QTest::newRow("3") << 3 << "Bat Curr [mA]" << QList<double>{0.0, -1000.0, 1000.0 * 128 / 127};
     QTest::newRow("6") << 6 << "COMM Temp [C]" << QList<double>{12.5, -15.0, 48.75};
-    QTest::newRow("8, placed in the middle column") << 8 << "Bat Temp [C]"
-                                                   << QList<double>{15.0, 0.0, 0.25};
+    QTest::newRow("8, placed in the middle column")
+        << 8 << "Bat Temp [C]" << QList<double>{15.0, 0.0, 0.25};
 }
 
 void Form1Test::channelChoiceAndSwitchBack()
@@ -436,6 +445,29 @@ void Form1Test::channelChoiceAndSwitchBack()
     QCOMPARE(window.frame1Caption(), QStringLiteral("OBC Mode"));
     QCOMPARE(window.chartPoints().size(), 3);
     QCOMPARE(window.chartPoints().back(), QPointF(3, 6));
+}
+
+void Form1Test::chartFollowsEditsThatKeepTheCount()
+{
+    Window window;
+    window.paste(
+        QStringLiteral("ON01TR 02 A0 7F 28 14 6E 70 78\r\nON01TR 02 A0 7F 28 14 6E 70 78"));
+    QCOMPARE(window.chartPoints(), (QList<QPointF>{{1, 2}, {2, 2}}));
+
+    // Typing over the mode's second digit keeps two frames and changes one value: the chart
+    // must not keep the old curve.
+    QTextCursor cursor = window.text8()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+    cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+    window.text8()->setTextCursor(cursor);
+    QTest::keyClick(window.text8(), '6');
+    QCOMPARE(window.form().frameStore().count(), 2);
+    QCOMPARE(window.chartPoints(), (QList<QPointF>{{1, 2}, {2, 6}}));
+    const QCPRange range = window.form().historyChart()->chart()->yAxis->range();
+    QVERIFY2(range.lower < 2 && range.upper > 6,
+             qPrintable(QStringLiteral("%1..%2").arg(range.lower).arg(range.upper)));
 }
 
 void Form1Test::hoveringTheLine()
@@ -509,8 +541,9 @@ void Form1Test::openFileThatCannotBeRead()
 void Form1Test::dropFile()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("dropped.log"),
-                                   "ON02TR 00 A0 7F 28 14 6E 70 78\r\nON02TR 00 A0 7F 28 14 6E 70 78");
+    const QString path =
+        writeFile(dir, QStringLiteral("dropped.log"),
+                  "ON02TR 00 A0 7F 28 14 6E 70 78\r\nON02TR 00 A0 7F 28 14 6E 70 78");
     Window window;
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
