@@ -161,7 +161,8 @@ template <typename Char>
         const char32_t cp = toUpper(nextCodePoint(p, end));
         if (length < IdentifierLength)
             head[static_cast<std::size_t>(length)] = cp;
-        out.chars[static_cast<std::size_t>(length++)] = cp < 0x80 ? static_cast<char>(cp) : NonAscii;
+        out.chars[static_cast<std::size_t>(length++)] =
+            cp < 0x80 ? static_cast<char>(cp) : NonAscii;
         if (length == 3 && !startsWithOn0(out.chars))
             return false;
     }
@@ -177,8 +178,7 @@ template <typename Char>
 // Drops blanks and upper-cases; true when the result is a beacon line: 22 characters
 // starting with "ON0". Gives up as soon as the line cannot be one. Lines of ASCII, the usual
 // case, take the quick way.
-template <typename Char>
-bool normaliseUnits(std::basic_string_view<Char> line, NormalisedLine &out)
+template <typename Char> bool normaliseUnits(std::basic_string_view<Char> line, NormalisedLine &out)
 {
     const auto *p = units(line);
     const auto *const end = p + line.size();
@@ -199,12 +199,15 @@ bool normaliseUnits(std::basic_string_view<Char> line, NormalisedLine &out)
     return length == BeaconLength;
 }
 
-template <typename Char> bool normalise(std::basic_string_view<Char> line, NormalisedLine &out)
-{
-    return normaliseUnits(line, out);
-}
-
 #if defined(__x86_64__)
+const bool HasSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+// Whether the block-wise paths run: they need SSSE3, and tests can switch them off.
+bool UseBlocks = HasSsse3;
+
 // Which characters of an 8-byte group are kept (a bit each): where to fetch them from, in order,
 // and how many there are. Unused places hold 0x80, which the shuffle turns into a zero byte.
 struct Compaction
@@ -265,9 +268,9 @@ constexpr Compaction Compactions = makeCompaction();
         const std::size_t highCount = Compactions.count[high];
         if (length + lowCount + highCount > BeaconLength)
             return false;
-        const auto order = _mm_set_epi64x(
-            static_cast<long long>(Compactions.order[high] + 0x0808080808080808u),
-            static_cast<long long>(Compactions.order[low]));
+        const auto order =
+            _mm_set_epi64x(static_cast<long long>(Compactions.order[high] + 0x0808080808080808u),
+                           static_cast<long long>(Compactions.order[low]));
         const __m128i packed = _mm_shuffle_epi8(bytes, order);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out.chars.data() + length), packed);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out.chars.data() + length + lowCount),
@@ -279,18 +282,49 @@ constexpr Compaction Compactions = makeCompaction();
     return length == BeaconLength;
 }
 
-const bool HasSsse3 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-
-template <> bool normalise(std::string_view line, NormalisedLine &out)
+// The eight field bytes of a line of ASCII, all at once; the same values as fieldValue gives.
+[[gnu::target("ssse3")]] std::array<std::uint8_t, ChannelCount>
+fieldBytesBlocks(const NormalisedLine &line)
 {
-    if (HasSsse3)
-        return normaliseBlocks(line, out);
-    return normaliseUnits(line, out);
+    const __m128i chars =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.chars.data() + IdentifierLength));
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
+    const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('A' - 1)),
+                                           _mm_cmplt_epi8(chars, _mm_set1_epi8('F' + 1)));
+    const __m128i digits =
+        _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(chars, _mm_set1_epi8('0'))),
+                     _mm_and_si128(isLetter, _mm_sub_epi8(chars, _mm_set1_epi8('A' - 10))));
+    const __m128i valid = _mm_or_si128(isDigit, isLetter);
+    // Each 16-bit lane holds one field: its first digit in the low byte, its second in the high.
+    const __m128i first = _mm_and_si128(digits, _mm_set1_epi16(0x00FF));
+    const __m128i second = _mm_srli_epi16(digits, 8);
+    const __m128i firstValid =
+        _mm_cmpeq_epi16(_mm_and_si128(valid, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(0x00FF));
+    const __m128i secondValid =
+        _mm_cmpeq_epi16(_mm_and_si128(valid, _mm_set1_epi16(static_cast<short>(0xFF00))),
+                        _mm_set1_epi16(static_cast<short>(0xFF00)));
+    const __m128i both = _mm_or_si128(_mm_slli_epi16(first, 4), second);
+    // No first digit: 0; no second digit: the first alone; else both.
+    const __m128i value =
+        _mm_and_si128(firstValid, _mm_or_si128(_mm_and_si128(secondValid, both),
+                                               _mm_andnot_si128(secondValid, first)));
+    std::array<std::uint8_t, ChannelCount> bytes;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes.data()), _mm_packus_epi16(value, value));
+    return bytes;
 }
 #endif
+
+template <typename Char> bool normalise(std::basic_string_view<Char> line, NormalisedLine &out)
+{
+#if defined(__x86_64__)
+    if constexpr (sizeof(Char) == 1) {
+        if (UseBlocks)
+            return normaliseBlocks(line, out);
+    }
+#endif
+    return normaliseUnits(line, out);
+}
 
 // Value of a two-character field, as parseHexByte gives it.
 std::uint8_t fieldValue(char first, char second)
@@ -302,6 +336,20 @@ std::uint8_t fieldValue(char first, char second)
     return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
 }
 
+std::array<std::uint8_t, ChannelCount> fieldBytes(const NormalisedLine &line)
+{
+#if defined(__x86_64__)
+    if (UseBlocks)
+        return fieldBytesBlocks(line);
+#endif
+    std::array<std::uint8_t, ChannelCount> bytes{};
+    for (std::size_t field = 0; field < ChannelCount; ++field) {
+        const std::size_t first = IdentifierLength + 2 * field;
+        bytes[field] = fieldValue(line.chars[first], line.chars[first + 1]);
+    }
+    return bytes;
+}
+
 std::string_view identifierOf(const NormalisedLine &line)
 {
     if (line.identifierSize == 0)
@@ -311,11 +359,29 @@ std::string_view identifierOf(const NormalisedLine &line)
 
 void fillFrame(const NormalisedLine &line, TelemetryFrame &frame)
 {
-    for (std::size_t channel = 1; channel <= ChannelCount; ++channel) {
-        const std::size_t first = 4 + 2 * channel; // 0-based
-        frame.values[channel] = Calibrated[channel][fieldValue(line.chars[first], line.chars[first + 1])];
-    }
+    const auto bytes = fieldBytes(line);
+    for (std::size_t channel = 1; channel <= ChannelCount; ++channel)
+        frame.values[channel] = Calibrated[channel][bytes[channel - 1]];
     frame.identifier.assign(identifierOf(line));
+}
+
+// Stores a beacon line as the next frame and remembers the satellite it names.
+void acceptLine(const NormalisedLine &line, FrameStore &store,
+                std::optional<std::string_view> &label)
+{
+    fillFrame(line, store.append());
+    if (auto named = satelliteLabel(identifierOf(line)))
+        label = named;
+}
+
+template <typename Char>
+void decodePiece(std::basic_string_view<Char> piece, FrameStore &store,
+                 std::optional<std::string_view> &label)
+{
+    // Normalise first: a line that is not a beacon line must not touch the stored frames.
+    NormalisedLine normalised;
+    if (normalise(piece, normalised))
+        acceptLine(normalised, store, label);
 }
 
 template <typename Char> bool decodeLine(std::basic_string_view<Char> line, TelemetryFrame &frame)
@@ -327,7 +393,128 @@ template <typename Char> bool decodeLine(std::basic_string_view<Char> line, Tele
     return true;
 }
 
+#if defined(__x86_64__)
+// Splits a text at CR LF and normalises its lines in one pass of sixteen-byte blocks: the line
+// ends, blanks and bytes outside ASCII of a block are all found at once. A line with a byte
+// outside ASCII goes the general way once its end is known. The text has at least 16 bytes.
+[[gnu::target("ssse3")]] void decodeTextBlocks(std::string_view text, FrameStore &store,
+                                               std::optional<std::string_view> &label)
+{
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const char *const textEnd = text.data() + text.size();
+
+    // A beacon line is stored only once the next line has been read: its characters were just
+    // written piecewise, and reading them back at once right away would stall the processor.
+    std::array<NormalisedLine, 2> lines;
+    std::size_t current = 0;
+    bool pending = false;
+    const auto flush = [&] {
+        if (pending)
+            acceptLine(lines[current ^ 1], store, label);
+        pending = false;
+    };
+
+    const char *lineStart = text.data();
+    NormalisedLine *line = &lines[current];
+    line->identifierSize = 0;
+    std::size_t length = 0;
+    bool candidate = true; // still may be a beacon line of ASCII
+    bool general = false;  // holds a byte outside ASCII
+
+    for (const char *at = lineStart; at < textEnd;) {
+        // The last block is the text's last sixteen bytes, with those seen already masked off,
+        // so no byte past the text is ever read.
+        const char *const base = std::min(at, textEnd - 16);
+        unsigned lanes = (0xFFFFu << (at - base)) & 0xFFFFu;
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base));
+
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        unsigned ends = crs & (lfs >> 1) & lanes;
+        if ((crs & 0x8000u) != 0 && base + 16 < textEnd && base[16] == '\n')
+            ends |= 0x8000u;
+        const unsigned end = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : 16;
+        lanes &= (1u << end) - 1;
+
+        if (candidate && !general) {
+            if ((static_cast<unsigned>(_mm_movemask_epi8(bytes)) & lanes) != 0) {
+                general = true;
+            } else {
+                const __m128i lower =
+                    _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+                bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
+                const auto blanks =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+                const unsigned kept = ~blanks & lanes;
+                const std::size_t lowCount = Compactions.count[kept & 0xFFu];
+                const std::size_t highCount = Compactions.count[kept >> 8];
+                if (length + lowCount + highCount > BeaconLength) {
+                    candidate = false;
+                } else {
+                    const auto order = _mm_set_epi64x(
+                        static_cast<long long>(Compactions.order[kept >> 8] + 0x0808080808080808u),
+                        static_cast<long long>(Compactions.order[kept & 0xFFu]));
+                    const __m128i packed = _mm_shuffle_epi8(bytes, order);
+                    char *const to = line->chars.data() + length;
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), packed);
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(to + lowCount),
+                                     _mm_srli_si128(packed, 8));
+                    const std::size_t before = length;
+                    length += lowCount + highCount;
+                    if (before < 3 && length >= 3)
+                        candidate = startsWithOn0(line->chars);
+                }
+            }
+        }
+
+        if (end == 16) {
+            at = base + 16;
+            if (at < textEnd)
+                continue;
+        } else {
+            at = base + end;
+        }
+        // The line ends at `at` (a CR LF or the end of the text).
+        if (general) {
+            flush();
+            decodePiece(std::string_view(lineStart, static_cast<std::size_t>(at - lineStart)),
+                        store, label);
+        } else if (candidate && length == BeaconLength) {
+            flush();
+            pending = true;
+            current ^= 1;
+            line = &lines[current];
+            line->identifierSize = 0;
+        }
+        if (at >= textEnd)
+            break;
+        at += 2;
+        lineStart = at;
+        length = 0;
+        candidate = true;
+        general = false;
+    }
+    flush();
+}
+
+#endif
+
 } // namespace
+
+bool setBlockDecoding(bool enabled)
+{
+#if defined(__x86_64__)
+    UseBlocks = enabled && HasSsse3;
+    return UseBlocks;
+#else
+    return !enabled;
+#endif
+}
 
 std::optional<std::string_view> satelliteLabel(std::string_view identifier)
 {
@@ -387,17 +574,19 @@ void BeaconTextDecoder::decodeLine(std::u16string_view utf16Line)
 
 template <typename Char> void BeaconTextDecoder::decode(std::basic_string_view<Char> line)
 {
-    // Normalise first: a line that is not a beacon line must not touch the stored frames.
-    NormalisedLine normalised;
-    if (!normalise(line, normalised))
-        return;
-    fillFrame(normalised, m_store.append());
-    if (auto label = corvessa::satelliteLabel(identifierOf(normalised)))
-        m_label = label;
+    decodePiece(line, m_store, m_label);
 }
 
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store)
 {
+#if defined(__x86_64__)
+    if (UseBlocks && text.size() >= 16) {
+        store.resetCount();
+        std::optional<std::string_view> label;
+        decodeTextBlocks(text, store, label);
+        return label;
+    }
+#endif
     BeaconTextDecoder decoder(store);
     if (text.empty())
         return std::nullopt;

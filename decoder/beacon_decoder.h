@@ -47,6 +47,10 @@ private:
     std::optional<std::string_view> m_label;
 };
 
+/// Switches the block-wise (SIMD) decoding on or off, for tests that compare it with the plain
+/// one; it is on wherever the processor has it. Returns whether it is on now.
+bool setBlockDecoding(bool enabled);
+
 /// Decodes a whole text whose lines are separated by CR LF (a lone CR or LF does not end a
 /// line) into the store. Returns the label of the last line naming a satellite, if any.
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store);

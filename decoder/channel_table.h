@@ -25,15 +25,21 @@ public:
     static constexpr double calibrate(int channel, std::int32_t raw)
     {
         switch (channel) {
-        case 1: return static_cast<double>(raw);
-        case 2: return static_cast<double>(raw + 60) / 20.0;
-        case 3: return static_cast<double>(1000 * (raw - 127)) / 127.0;
+        case 1:
+            return static_cast<double>(raw);
+        case 2:
+            return static_cast<double>(raw + 60) / 20.0;
+        case 3:
+            return static_cast<double>(1000 * (raw - 127)) / 127.0;
         case 4:
-        case 5: return static_cast<double>(1000 * raw) / 40.0;
+        case 5:
+            return static_cast<double>(1000 * raw) / 40.0;
         case 6:
         case 7:
-        case 8: return static_cast<double>(raw - 60) / 4.0;
-        default: return 0.0;
+        case 8:
+            return static_cast<double>(raw - 60) / 4.0;
+        default:
+            return 0.0;
         }
     }
 };

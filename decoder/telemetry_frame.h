@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace corvessa {
@@ -18,11 +19,17 @@ public:
     void assign(std::string_view utf8)
     {
         const auto size = std::min(utf8.size(), m_bytes.size());
-        std::copy_n(utf8.begin(), size, m_bytes.begin());
+        if (size == 6)
+            std::memcpy(m_bytes.data(), utf8.data(), 6); // the usual case, without a call
+        else
+            std::copy_n(utf8.begin(), size, m_bytes.begin());
         m_size = static_cast<std::uint8_t>(size);
     }
 
-    friend bool operator==(const Identifier &a, const Identifier &b) { return a.view() == b.view(); }
+    friend bool operator==(const Identifier &a, const Identifier &b)
+    {
+        return a.view() == b.view();
+    }
 
 private:
     std::array<char, 15> m_bytes{};

@@ -1,9 +1,8 @@
 #include "decoder/beacon_decoder.h"
 #include "decoder/frame_store.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +19,8 @@ std::u16string toUtf16(std::string_view utf8)
         const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
         for (int k = 1; k < length; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+            cp = (cp << 6) |
+                 (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
         i += static_cast<std::size_t>(length);
         if (cp >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
@@ -60,20 +60,32 @@ protected:
         const auto &frame = store.frame(param.count);
         EXPECT_EQ(frame.identifier.view(), param.identifier);
         for (int channel = 1; channel <= 8; ++channel)
-            EXPECT_EQ(frame.value(channel),
-                      param.last[static_cast<std::size_t>(channel - 1)])
+            EXPECT_EQ(frame.value(channel), param.last[static_cast<std::size_t>(channel - 1)])
                 << "channel " << channel;
     }
 };
+
+// Runs a check with the block-wise decoding on (where the processor has it) and off.
+template <typename Check> void inBothModes(Check check)
+{
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "block-wise" : "plain");
+        setBlockDecoding(blocks);
+        check();
+    }
+    setBlockDecoding(true);
+}
 
 TEST_P(DecodeTest, TextJoinedByCrLf)
 {
     std::string text;
     for (const auto &line : GetParam().lines)
         text += (&line == GetParam().lines.data() ? "" : "\r\n") + line;
-    FrameStore store;
-    const auto label = decodeBeaconText(text, store);
-    expectDecoded(store, label);
+    inBothModes([&] {
+        FrameStore store;
+        const auto label = decodeBeaconText(text, store);
+        expectDecoded(store, label);
+    });
 }
 
 TEST_P(DecodeTest, Utf16LinesAsTheWindowHandsThem)
@@ -88,57 +100,126 @@ TEST_P(DecodeTest, Utf16LinesAsTheWindowHandsThem)
 INSTANTIATE_TEST_SUITE_P(
     Lines, DecodeTest,
     testing::Values(
-        DecodeCase{"ExampleWithBlanks", {"on01tr 00 a0 7f 28 14 6e 70 78"}, 1,
-                   BeEagleSatLabel, "ON01TR", ExampleValues},
+        DecodeCase{"ExampleWithBlanks",
+                   {"on01tr 00 a0 7f 28 14 6e 70 78"},
+                   1,
+                   BeEagleSatLabel,
+                   "ON01TR",
+                   ExampleValues},
         DecodeCase{"GroupingAndCaseDoNotMatter",
-                   {"ON01TR00A07F2814 6E7078", "on01tr00a07f28146e7078"}, 2, BeEagleSatLabel,
-                   "ON01TR", ExampleValues},
-        DecodeCase{"BlanksAtTheEnds", {"   ON02TR00A07F28146E7078   "}, 1, DavuravaLabel,
-                   "ON02TR", ExampleValues},
+                   {"ON01TR00A07F2814 6E7078", "on01tr00a07f28146e7078"},
+                   2,
+                   BeEagleSatLabel,
+                   "ON01TR",
+                   ExampleValues},
+        DecodeCase{"BlanksAtTheEnds",
+                   {"   ON02TR00A07F28146E7078   "},
+                   1,
+                   DavuravaLabel,
+                   "ON02TR",
+                   ExampleValues},
         DecodeCase{"TwentyThreeCharactersTakeNoNumber",
-                   {"ON01TR00A07F28146E70781", "ON02TR00A07F28146E7078"}, 1, DavuravaLabel,
-                   "ON02TR", ExampleValues},
+                   {"ON01TR00A07F28146E70781", "ON02TR00A07F28146E7078"},
+                   1,
+                   DavuravaLabel,
+                   "ON02TR",
+                   ExampleValues},
         DecodeCase{"TwentyOneCharacters", {"ON01TR00A07F28146E707"}, 0, std::nullopt},
         DecodeCase{"OtherIdentifierDecodesButNamesNoSatellite",
-                   {"ON01TR00A07F28146E7078", "ON03TR00A07F28146E7078"}, 2, BeEagleSatLabel,
-                   "ON03TR", ExampleValues},
+                   {"ON01TR00A07F28146E7078", "ON03TR00A07F28146E7078"},
+                   2,
+                   BeEagleSatLabel,
+                   "ON03TR",
+                   ExampleValues},
         DecodeCase{"LastIdentifiedSatelliteWins",
-                   {"ON02TR00A07F28146E7078", "ON01TR00A07F28146E7078",
-                    "ON02TRFFFFFFFFFFFFFFFF"},
-                   3, DavuravaLabel, "ON02TR",
+                   {"ON02TR00A07F28146E7078", "ON01TR00A07F28146E7078", "ON02TRFFFFFFFFFFFFFFFF"},
+                   3,
+                   DavuravaLabel,
+                   "ON02TR",
                    Values{255, 15.75, 128000.0 / 127.0, 6375, 6375, 48.75, 48.75, 48.75}},
-        DecodeCase{"NotOnZero", {"OM01TR00A07F28146E7078", "0N01TR00A07F28146E7078"}, 0,
-                   std::nullopt},
+        DecodeCase{
+            "NotOnZero", {"OM01TR00A07F28146E7078", "0N01TR00A07F28146E7078"}, 0, std::nullopt},
         DecodeCase{"TabsAreNotBlanks", {"ON01TR\t00A07F28146E7078"}, 0, std::nullopt},
         DecodeCase{"NoLines", {}, 0, std::nullopt},
         DecodeCase{"ShortPieces", {"", "O", "ON", "ON0"}, 0, std::nullopt},
         DecodeCase{"BadHexFields",
-                   {"ON01TRG1-5AZ0X&H0a0A0b"}, 1, BeEagleSatLabel, "ON01TR",
+                   {"ON01TRG1-5AZ0X&H0a0A0b"},
+                   1,
+                   BeEagleSatLabel,
+                   "ON01TR",
                    Values{0, 3.0, -117000.0 / 127.0, 0, 0, -12.5, -12.5, -12.25}},
         // "É5" is 2 characters but 3 bytes: the line is 22 characters long.
-        DecodeCase{"NonAsciiCountsAsOneCharacter", {"ON01TRé5A07F28146E7078", "ON01TR5éA07F28146E7078"},
-                   2, BeEagleSatLabel, "ON01TR",
+        DecodeCase{"NonAsciiCountsAsOneCharacter",
+                   {"ON01TRé5A07F28146E7078", "ON01TR5éA07F28146E7078"},
+                   2,
+                   BeEagleSatLabel,
+                   "ON01TR",
                    Values{5, 11.0, 0.0, 1000.0, 500.0, 12.5, 13.0, 15.0}},
-        DecodeCase{"TwentyTwoBytesButTwentyOneCharacters", {"ON01TRé5A07F28146E707"}, 0,
-                   std::nullopt},
-        DecodeCase{"IdentifierIsUpperCased", {"on0étr00A07F28146E7078", "ON0🛰TR00A07F28146E7078"}, 2,
-                   std::nullopt, "ON0🛰TR", ExampleValues}),
+        DecodeCase{
+            "TwentyTwoBytesButTwentyOneCharacters", {"ON01TRé5A07F28146E707"}, 0, std::nullopt},
+        DecodeCase{"IdentifierIsUpperCased",
+                   {"on0étr00A07F28146E7078", "ON0🛰TR00A07F28146E7078"},
+                   2,
+                   std::nullopt,
+                   "ON0🛰TR",
+                   ExampleValues}),
     [](const testing::TestParamInfo<DecodeCase> &row) { return std::string(row.param.name); });
 
 TEST(DecodeTextTest, OnlyCrLfSeparatesLines)
 {
-    FrameStore store;
-    // A lone LF or CR stays inside the piece, which then is no beacon line.
-    for (const std::string_view text :
-         {"ON01TR00A07F28146E7078\nON01TR00A07F28146E7078", "ON01TR00A07F28146E7078\n",
-          "ON01TR00A07F28146E7078\r", "\rON01TR00A07F28146E7078"}) {
-        EXPECT_EQ(decodeBeaconText(text, store), std::nullopt) << text;
-        EXPECT_EQ(store.count(), 0) << text;
+    inBothModes([] {
+        FrameStore store;
+        // A lone LF or CR stays inside the piece, which then is no beacon line.
+        for (const std::string_view text :
+             {"ON01TR00A07F28146E7078\nON01TR00A07F28146E7078", "ON01TR00A07F28146E7078\n",
+              "ON01TR00A07F28146E7078\r", "\rON01TR00A07F28146E7078"}) {
+            EXPECT_EQ(decodeBeaconText(text, store), std::nullopt) << text;
+            EXPECT_EQ(store.count(), 0) << text;
+        }
+        EXPECT_EQ(decodeBeaconText(
+                      "ON01TR00A07F28146E7078\r\n\r\n\rX\r\nON01TR00A07F28146E7078\r\n", store),
+                  BeEagleSatLabel);
+        EXPECT_EQ(store.count(), 2);
+    });
+}
+
+// Texts built from the characters that matter, cut at every place: the block-wise decoding,
+// which works sixteen bytes at a time, must give exactly what the plain one gives.
+TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
+{
+    const std::string_view pieces[] = {"ON01TR", "ON02TR", "on0", "7F", "a0", "G",    " ", "   ",
+                                       "\r\n",   "\r",     "\n",  "\t", "é",  "🛰", "0", "ff"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525U + 1013904223U;
+        return seed >> 8;
+    };
+    FrameStore blockStore;
+    FrameStore plainStore;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const auto count = next() % 40;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            // Mostly whole beacon lines in varied spacing, so that many are accepted.
+            if (next() % 3 == 0)
+                text += std::string(next() % 5, ' ') + "ON0" + std::to_string(next() % 3) +
+                        "TR 00 A0 7F 28 14 6E 70 78" + std::string(next() % 3, ' ') + "\r\n";
+            else
+                text += pieces[next() % std::size(pieces)];
+        }
+        setBlockDecoding(true);
+        const auto blockLabel = decodeBeaconText(text, blockStore);
+        setBlockDecoding(false);
+        const auto plainLabel = decodeBeaconText(text, plainStore);
+        ASSERT_EQ(blockLabel, plainLabel) << text;
+        ASSERT_EQ(blockStore.count(), plainStore.count()) << text;
+        for (std::int64_t n = 1; n <= plainStore.count(); ++n) {
+            ASSERT_EQ(blockStore.frame(n).identifier.view(), plainStore.frame(n).identifier.view());
+            for (int channel = 1; channel <= 8; ++channel)
+                ASSERT_EQ(blockStore.value(n, channel), plainStore.value(n, channel)) << text;
+        }
     }
-    EXPECT_EQ(decodeBeaconText("ON01TR00A07F28146E7078\r\n\r\n\rX\r\nON01TR00A07F28146E7078\r\n",
-                               store),
-              BeEagleSatLabel);
-    EXPECT_EQ(store.count(), 2);
+    setBlockDecoding(true);
 }
 
 TEST(DecodeTextTest, IdentifierOfANonAsciiLineKeepsItsCharacters)
@@ -164,14 +245,15 @@ TEST_P(ParseHexByteTest, Value)
     EXPECT_EQ(parseHexByte(GetParam().text), GetParam().value) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ParseHexByteTest,
-    testing::Values(HexCase{"00", 0}, HexCase{"FF", 255}, HexCase{"ff", 255}, HexCase{"7f", 127},
-                    HexCase{"G1", 0}, HexCase{"-5", 0}, HexCase{"AZ", 10}, HexCase{"0X", 0},
-                    HexCase{"&H", 0}, HexCase{"", 0}, HexCase{"5", 5}, HexCase{" 5", 0},
-                    HexCase{"0x1F", 31}, HexCase{"&hff", 255}, HexCase{"0X0X", 0},
-                    HexCase{"7FFFFFFF", 2147483647}, HexCase{"FFFFFFFF", -1},
-                    HexCase{"123456789", 0}, HexCase{"12g4", 0x12}));
+INSTANTIATE_TEST_SUITE_P(Fields, ParseHexByteTest,
+                         testing::Values(HexCase{"00", 0}, HexCase{"FF", 255}, HexCase{"ff", 255},
+                                         HexCase{"7f", 127}, HexCase{"G1", 0}, HexCase{"-5", 0},
+                                         HexCase{"AZ", 10}, HexCase{"0X", 0}, HexCase{"&H", 0},
+                                         HexCase{"", 0}, HexCase{"5", 5}, HexCase{" 5", 0},
+                                         HexCase{"0x1F", 31}, HexCase{"&hff", 255},
+                                         HexCase{"0X0X", 0}, HexCase{"7FFFFFFF", 2147483647},
+                                         HexCase{"FFFFFFFF", -1}, HexCase{"123456789", 0},
+                                         HexCase{"12g4", 0x12}));
 
 } // namespace
 } // namespace corvessa

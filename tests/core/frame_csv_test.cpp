@@ -3,7 +3,6 @@
 #include "decoder/frame_store.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace corvessa {
@@ -23,8 +22,7 @@ TEST(FrameCsvTest, RowsQuoteIdentifiersThatNeedIt)
         {"on01tr 00 a0 7f 28 14 6e 70 78", "7,ON01TR,0,11,0,1000,500,12.5,13,15"},
         {"ON0,AB00A07F28146E7078", "7,\"ON0,AB\",0,11,0,1000,500,12.5,13,15"},
         {"ON0\"AB00A07F28146E7078", "7,\"ON0\"\"AB\",0,11,0,1000,500,12.5,13,15"},
-        {"ON01TR01FF00FFFF00FFFF",
-         "7,ON01TR,1,15.75,-1000,6375,6375,-15,48.75,48.75"},
+        {"ON01TR01FF00FFFF00FFFF", "7,ON01TR,1,15.75,-1000,6375,6375,-15,48.75,48.75"},
         {"ON01TR0201FF000000003D", "7,ON01TR,2,3.05,1007.8740157480315,0,0,-15,-15,0.25"},
     };
     for (const auto &[line, expected] : cases) {

@@ -2,7 +2,6 @@
 #include "decoder/frame_store.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace corvessa {

@@ -1,12 +1,10 @@
 #include "settings/settings.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace corvessa {
 namespace {
@@ -70,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"PathKeepsItsCase", "image_path = /home/Op/Sat Pics/ \n", "/home/Op/Sat Pics/",
                  ScreenshotButton::NotSet},
         FileCase{"FirstEqualsSplits", "IMAGE_PATH=a=b", "a=b", ScreenshotButton::NotSet},
-        FileCase{"LaterLineWins", "IMAGE_PATH=/one/\nSCREENSHOT=NO\nIMAGE_PATH=/two/\nscreenshot=Yes",
-                 "/two/", ScreenshotButton::Shown},
+        FileCase{"LaterLineWins",
+                 "IMAGE_PATH=/one/\nSCREENSHOT=NO\nIMAGE_PATH=/two/\nscreenshot=Yes", "/two/",
+                 ScreenshotButton::Shown},
         FileCase{"NothingIsAppended", "IMAGE_PATH=/pics/shot", "/pics/shot",
                  ScreenshotButton::NotSet},
         FileCase{"Comments", "#IMAGE_PATH=/x/\n # word\n#SCREENSHOT=NO\n", "",
@@ -83,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ByteOrderMark", "\xEF\xBB\xBFSCREENSHOT=NO\n", "", ScreenshotButton::Hidden},
         FileCase{"TabsAroundKeyAndValue", "\tSCREENSHOT\t=\tno\t\n", "", ScreenshotButton::Hidden},
         FileCase{"BinaryAroundAGoodLine",
-                 std::string("\x7F" "ELF\0\x01\xFF\xFE=\0\n", 11) + "SCREENSHOT=NO\n" +
-                     std::string("\0\0\0", 3),
+                 std::string("\x7F"
+                             "ELF\0\x01\xFF\xFE=\0\n",
+                             11) +
+                     "SCREENSHOT=NO\n" + std::string("\0\0\0", 3),
                  "", ScreenshotButton::Hidden},
         FileCase{"OverlongLineIsSkipped",
                  "IMAGE_PATH=/" + std::string(200000, 'x') + "\nSCREENSHOT=NO\n", "",

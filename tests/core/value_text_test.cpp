@@ -1,9 +1,8 @@
 #include "decoder/channel_table.h"
 #include "decoder/value_text.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace corvessa {
@@ -29,20 +28,21 @@ TEST_P(ValueTextTest, Text)
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, ValueTextTest,
-    testing::Values(
-        TextCase{1, 0, U'.', "LEOP"}, TextCase{1, 1, U'.', "RECOV"}, TextCase{1, 2, U'.', "NORM"},
-        TextCase{1, 6, U'.', "SAFE"}, TextCase{1, 3, U'.', "3"}, TextCase{1, 255, U'.', "255"},
-        TextCase{1, 2.5, U',', "2,5"},
-        // Half away from zero on the decimal form, not on the binary value.
-        TextCase{2, 3.05, U'.', "3.1"}, TextCase{2, 12.25, U'.', "12.3"},
-        TextCase{6, -13.25, U'.', "-13.3"}, TextCase{2, 15.75, U'.', "15.8"},
-        TextCase{3, -126000.0 / 127.0, U'.', "-992.1"}, TextCase{3, -1000.0, U'.', "-1000.0"},
-        TextCase{4, 6375.0, U'.', "6375.0"}, TextCase{2, 11.0, U'.', "11.0"},
-        TextCase{3, 0.0, U'.', "0.0"}, TextCase{3, -0.0, U'.', "0.0"},
-        TextCase{3, -0.04, U'.', "0.0"}, TextCase{3, -0.05, U'.', "-0.1"},
-        TextCase{2, 9.96, U'.', "10.0"}, TextCase{2, 99.95, U'.', "100.0"},
-        TextCase{2, 0.04, U'.', "0.0"}, TextCase{2, 1e21, U'.', "1000000000000000000000.0"},
-        TextCase{2, 11.0, U',', "11,0"}, TextCase{2, 3.05, U'\u066B', "3\u066B1"}));
+    testing::Values(TextCase{1, 0, U'.', "LEOP"}, TextCase{1, 1, U'.', "RECOV"},
+                    TextCase{1, 2, U'.', "NORM"}, TextCase{1, 6, U'.', "SAFE"},
+                    TextCase{1, 3, U'.', "3"}, TextCase{1, 255, U'.', "255"},
+                    TextCase{1, 2.5, U',', "2,5"},
+                    // Half away from zero on the decimal form, not on the binary value.
+                    TextCase{2, 3.05, U'.', "3.1"}, TextCase{2, 12.25, U'.', "12.3"},
+                    TextCase{6, -13.25, U'.', "-13.3"}, TextCase{2, 15.75, U'.', "15.8"},
+                    TextCase{3, -126000.0 / 127.0, U'.', "-992.1"},
+                    TextCase{3, -1000.0, U'.', "-1000.0"}, TextCase{4, 6375.0, U'.', "6375.0"},
+                    TextCase{2, 11.0, U'.', "11.0"}, TextCase{3, 0.0, U'.', "0.0"},
+                    TextCase{3, -0.0, U'.', "0.0"}, TextCase{3, -0.04, U'.', "0.0"},
+                    TextCase{3, -0.05, U'.', "-0.1"}, TextCase{2, 9.96, U'.', "10.0"},
+                    TextCase{2, 99.95, U'.', "100.0"}, TextCase{2, 0.04, U'.', "0.0"},
+                    TextCase{2, 1e21, U'.', "1000000000000000000000.0"},
+                    TextCase{2, 11.0, U',', "11,0"}, TextCase{2, 3.05, U'\u066B', "3\u066B1"}));
 
 // Every value a beacon byte can give, against exact rational rounding: the calibrated value
 // is numerator / divisor, so ten times it rounds half away from zero in integers.
@@ -55,11 +55,15 @@ TEST(ValueTextTest, EveryBeaconValueRoundsAsAPersonWould)
     };
     const auto ratio = [](int channel, int b) -> Ratio {
         switch (channel) {
-        case 2: return {b + 60, 20};
-        case 3: return {1000LL * (b - 127), 127};
+        case 2:
+            return {b + 60, 20};
+        case 3:
+            return {1000LL * (b - 127), 127};
         case 4:
-        case 5: return {1000LL * b, 40};
-        default: return {b - 60, 4};
+        case 5:
+            return {1000LL * b, 40};
+        default:
+            return {b - 60, 4};
         }
     };
     for (int channel = 2; channel <= ChannelCount; ++channel) {
