@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12 (only what is missing), then configures and builds
+# the given preset (default: dev).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    cmake g++ make pkg-config dpkg-dev file
+    libgtest-dev libbenchmark-dev nlohmann-json3-dev
+    qt6-base-dev libqcustomplot-dev libimagequant-dev
+    xvfb xauth fonts-liberation desktop-file-utils appstream
+)
+if [ "${CORVESSA_WITH_CLANG:-0}" = 1 ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+preset=${1:-dev}
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j"$(nproc)"
