@@ -3,9 +3,8 @@
 #include "decoder/beacon_decoder.h"
 #include "decoder/frame_store.h"
 
-#include <benchmark/benchmark.h>
-
 #include <array>
+#include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
 
@@ -17,10 +16,8 @@ using namespace corvessa;
 std::string beaconText(std::size_t size)
 {
     static constexpr std::array<std::string_view, 5> Lines{
-        "ON01TR 02 A2 80 2C 16 6F 71 78",
-        "on02tr 01 b4 90 30 18 64 66 6a",
-        "ON01TR02A3812D146F7179",
-        "qsb, lost the end of this one: ON01TR 02 A1",
+        "ON01TR 02 A2 80 2C 16 6F 71 78", "on02tr 01 b4 90 30 18 64 66 6a",
+        "ON01TR02A3812D146F7179",         "qsb, lost the end of this one: ON01TR 02 A1",
         "ON02TR 02 B6 91 30 18 66 68 6C",
     };
     std::string text;

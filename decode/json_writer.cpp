@@ -19,7 +19,8 @@ void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame)
     object["frame"] = number;
     object["identifier"] = identifier;
     object["satellite"] = label ? nlohmann::ordered_json(*label) : nlohmann::ordered_json();
-    object["obc_mode_name"] = modeName ? nlohmann::ordered_json(*modeName) : nlohmann::ordered_json();
+    object["obc_mode_name"] =
+        modeName ? nlohmann::ordered_json(*modeName) : nlohmann::ordered_json();
     for (int channel = 1; channel <= ChannelCount; ++channel)
         object[std::string(csvColumnName(channel))] = frame.value(channel);
 

@@ -37,7 +37,12 @@ constexpr std::string_view Usage =
     "Exit status: 0 on success (also when no beacon line was found), 1 when a file\n"
     "could not be read or the output could not be written, 2 on a usage error.\n";
 
-enum class Format { Csv, Json, Table };
+enum class Format
+{
+    Csv,
+    Json,
+    Table
+};
 
 void print(std::FILE *stream, std::string_view text)
 {
@@ -52,9 +57,12 @@ void complain(const std::string &message)
 std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
 {
     switch (format) {
-    case Format::Json: return std::make_unique<JsonWriter>(out);
-    case Format::Table: return std::make_unique<TableWriter>(out);
-    case Format::Csv: break;
+    case Format::Json:
+        return std::make_unique<JsonWriter>(out);
+    case Format::Table:
+        return std::make_unique<TableWriter>(out);
+    case Format::Csv:
+        break;
     }
     return std::make_unique<CsvWriter>(out);
 }

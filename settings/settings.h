@@ -7,7 +7,12 @@
 namespace corvessa {
 
 /// Whether the settings file shows or hides the screenshot button, or leaves it alone.
-enum class ScreenshotButton { NotSet, Shown, Hidden };
+enum class ScreenshotButton
+{
+    NotSet,
+    Shown,
+    Hidden
+};
 
 struct Settings
 {

@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -58,14 +56,14 @@ protected:
     fs::path m_folder;
 };
 
-constexpr std::string_view Header = "frame,identifier,obc_mode,bat_voltage_v,bat_current_ma,"
-                                    "current_3v3_ma,current_5v_ma,comm_temp_c,eps_temp_c,bat_temp_c\n";
+constexpr std::string_view Header =
+    "frame,identifier,obc_mode,bat_voltage_v,bat_current_ma,"
+    "current_3v3_ma,current_5v_ma,comm_temp_c,eps_temp_c,bat_temp_c\n";
 
 TEST_F(DecodeToolTest, CsvFromEveryKindOfLineEnd)
 {
-    const auto result = run("",
-                            "noise\r\non01tr 00 a0 7f 28 14 6e 70 78\rON02TR0201FF000000003D\n"
-                            "ON0,\"X01FF00FFFF00FFFF\r\nON01TR00A07F28146E70781");
+    const auto result = run("", "noise\r\non01tr 00 a0 7f 28 14 6e 70 78\rON02TR0201FF000000003D\n"
+                                "ON0,\"X01FF00FFFF00FFFF\r\nON01TR00A07F28146E70781");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, std::string(Header) +
                               "1,ON01TR,0,11,0,1000,500,12.5,13,15\n"
@@ -87,8 +85,7 @@ TEST_F(DecodeToolTest, FilesAreReadInOrderAsOneText)
 
 TEST_F(DecodeToolTest, JsonLines)
 {
-    const auto result =
-        run("--json", "ON03TR06A07F28146E7078\nON01TR03A07F28146E7078\nnoise\n");
+    const auto result = run("--json", "ON03TR06A07F28146E7078\nON01TR03A07F28146E7078\nnoise\n");
     ASSERT_EQ(result.status, 0) << result.err;
     std::istringstream lines(result.out);
     std::string line;

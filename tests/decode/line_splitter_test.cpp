@@ -1,7 +1,6 @@
 #include "decode/line_splitter.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
