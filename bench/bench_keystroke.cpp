@@ -19,15 +19,18 @@
 
 namespace {
 
-/// A log of frames beacon lines with varying values, the cursor to go after the last "78".
+/// A log of frames beacon lines with varying values under a note, as operators keep them;
+/// it ends in the last line's "78", where the keys are typed.
 QString beaconLog(qsizetype frames)
 {
-    QString log;
-    log.reserve(frames * 32);
+    // The note is the widest line, as notes usually are. (The input box measures every line
+    // again whenever its widest line gets shorter; a benchmark that kept growing and shrinking
+    // the widest line would time that rather than the keystroke.)
+    QString log = QStringLiteral("# Passes copied by ear over many days; notes between the lines");
+    log.reserve(frames * 32 + log.size());
     for (qsizetype n = 0; n < frames; ++n) {
         const auto v = static_cast<unsigned>(n);
-        if (n > 0)
-            log += QLatin1Char('\n');
+        log += QLatin1Char('\n');
         log += QStringLiteral("ON01TR %1 %2 7F 28 14 %3 70 78")
                    .arg(v % 3 == 0 ? 2U : 6U, 2, 16, QLatin1Char('0'))
                    .arg(0x90U + v % 32U, 2, 16, QLatin1Char('0'))
