@@ -394,19 +394,62 @@ template <typename Char> bool decodeLine(std::basic_string_view<Char> line, Tele
 }
 
 #if defined(__x86_64__)
-// Splits a text at CR LF and normalises its lines in one pass of sixteen-byte blocks: the line
-// ends, blanks and bytes outside ASCII of a block are all found at once. A line with a byte
-// outside ASCII goes the general way once its end is known. The text has at least 16 bytes.
-[[gnu::target("ssse3")]] void decodeTextBlocks(std::string_view text, FrameStore &store,
+// Loads sixteen code units of a text as sixteen bytes, with the masks of its line ends and of its
+// units outside ASCII (a unit outside ASCII gives some byte; it is never used as such).
+struct Block
+{
+    __m128i bytes;
+    unsigned ends;
+    unsigned nonAscii;
+};
+
+// Lines end at CR LF.
+[[gnu::target("ssse3")]] Block loadBlock(const char *base, const char *textEnd,
+                                         char16_t /*separator*/)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base));
+    const auto crs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    const auto lfs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    unsigned ends = crs & (lfs >> 1);
+    if ((crs & 0x8000u) != 0 && base + 16 < textEnd && base[16] == '\n')
+        ends |= 0x8000u;
+    return {bytes, ends, static_cast<unsigned>(_mm_movemask_epi8(bytes))};
+}
+
+// Lines end at the one separator character.
+[[gnu::target("ssse3")]] Block loadBlock(const char16_t *base, const char16_t * /*textEnd*/,
+                                         char16_t separator)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + 8));
+    const __m128i ends = _mm_set1_epi16(static_cast<short>(separator));
+    const __m128i outside = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, outside), zero),
+                                          _mm_cmpeq_epi16(_mm_and_si128(high, outside), zero));
+    return {_mm_packus_epi16(low, high),
+            static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(low, ends), _mm_cmpeq_epi16(high, ends)))),
+            ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFFu};
+}
+
+// Splits a text into lines and normalises them in one pass of sixteen code units at a time:
+// the line ends, blanks and units outside ASCII of a block are all found at once. A line with a
+// unit outside ASCII goes the general way once its end is known. The text has at least 16 units.
+template <typename Char>
+[[gnu::target("ssse3")]] void decodeTextBlocks(std::basic_string_view<Char> text,
+                                               char16_t separator, FrameStore &store,
                                                std::optional<std::string_view> &label)
 {
+    // CR LF, or the one separator character.
+    constexpr std::ptrdiff_t SeparatorLength = sizeof(Char) == 1 ? 2 : 1;
     const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     const __m128i beforeA = _mm_set1_epi8('a' - 1);
     const __m128i afterZ = _mm_set1_epi8('z' + 1);
     const __m128i caseBit = _mm_set1_epi8(0x20);
-    const char *const textEnd = text.data() + text.size();
+    const Char *const textEnd = text.data() + text.size();
 
     // A beacon line is stored only once the next line has been read: its characters were just
     // written piecewise, and reading them back at once right away would stall the processor.
@@ -419,32 +462,28 @@ template <typename Char> bool decodeLine(std::basic_string_view<Char> line, Tele
         pending = false;
     };
 
-    const char *lineStart = text.data();
+    const Char *lineStart = text.data();
     NormalisedLine *line = &lines[current];
     line->identifierSize = 0;
     std::size_t length = 0;
     bool candidate = true; // still may be a beacon line of ASCII
-    bool general = false;  // holds a byte outside ASCII
+    bool general = false;  // holds a unit outside ASCII
 
-    for (const char *at = lineStart; at < textEnd;) {
-        // The last block is the text's last sixteen bytes, with those seen already masked off,
-        // so no byte past the text is ever read.
-        const char *const base = std::min(at, textEnd - 16);
+    for (const Char *at = lineStart; at < textEnd;) {
+        // The last block is the text's last sixteen units, with those seen already masked off,
+        // so nothing past the text is ever read.
+        const Char *const base = std::min(at, textEnd - 16);
         unsigned lanes = (0xFFFFu << (at - base)) & 0xFFFFu;
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base));
-
-        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        unsigned ends = crs & (lfs >> 1) & lanes;
-        if ((crs & 0x8000u) != 0 && base + 16 < textEnd && base[16] == '\n')
-            ends |= 0x8000u;
+        Block block = loadBlock(base, textEnd, separator);
+        const unsigned ends = block.ends & lanes;
         const unsigned end = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : 16;
         lanes &= (1u << end) - 1;
 
         if (candidate && !general) {
-            if ((static_cast<unsigned>(_mm_movemask_epi8(bytes)) & lanes) != 0) {
+            if ((block.nonAscii & lanes) != 0) {
                 general = true;
             } else {
+                __m128i bytes = block.bytes;
                 const __m128i lower =
                     _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
                 bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
@@ -479,11 +518,12 @@ template <typename Char> bool decodeLine(std::basic_string_view<Char> line, Tele
         } else {
             at = base + end;
         }
-        // The line ends at `at` (a CR LF or the end of the text).
+        // The line ends at `at` (a line end or the end of the text).
         if (general) {
             flush();
-            decodePiece(std::string_view(lineStart, static_cast<std::size_t>(at - lineStart)),
-                        store, label);
+            decodePiece(
+                std::basic_string_view<Char>(lineStart, static_cast<std::size_t>(at - lineStart)),
+                store, label);
         } else if (candidate && length == BeaconLength) {
             flush();
             pending = true;
@@ -493,7 +533,7 @@ template <typename Char> bool decodeLine(std::basic_string_view<Char> line, Tele
         }
         if (at >= textEnd)
             break;
-        at += 2;
+        at += SeparatorLength;
         lineStart = at;
         length = 0;
         candidate = true;
@@ -583,7 +623,7 @@ std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameSto
     if (UseBlocks && text.size() >= 16) {
         store.resetCount();
         std::optional<std::string_view> label;
-        decodeTextBlocks(text, store, label);
+        decodeTextBlocks(text, u'\n', store, label);
         return label;
     }
 #endif
@@ -606,6 +646,29 @@ std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameSto
     }
     decoder.decodeLine(std::string_view(start, static_cast<std::size_t>(end - start)));
     return decoder.satelliteLabel();
+}
+
+std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
+                                                 FrameStore &store)
+{
+    store.resetCount();
+    std::optional<std::string_view> label;
+#if defined(__x86_64__)
+    if (UseBlocks && text.size() >= 16) {
+        decodeTextBlocks(text, separator, store, label);
+        return label;
+    }
+#endif
+    if (text.empty())
+        return label;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find(separator, start);
+        decodePiece(text.substr(start, end - start), store, label);
+        if (end == std::u16string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return label;
 }
 
 } // namespace corvessa

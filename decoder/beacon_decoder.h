@@ -55,4 +55,10 @@ bool setBlockDecoding(bool enabled);
 /// line) into the store. Returns the label of the last line naming a satellite, if any.
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store);
 
+/// Decodes a text whose lines are separated by one character, such as the U+2029 that ends each
+/// block of a text document, into the store. Returns the label of the last line naming a
+/// satellite, if any.
+std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
+                                                 FrameStore &store);
+
 } // namespace corvessa

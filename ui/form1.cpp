@@ -165,19 +165,10 @@ void Form1::decodeAndRefresh()
     // which keeps every character as typed (no-break spaces too). No copy per line.
     const QString text = m_text8->document()->toRawText();
     const QStringView all(text);
-    BeaconTextDecoder decoder(*m_store);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = all.indexOf(QChar::ParagraphSeparator, start);
-        const QStringView line = all.sliced(start, (end < 0 ? all.size() : end) - start);
-        decoder.decodeLine(
-            std::u16string_view(line.utf16(), static_cast<std::size_t>(line.size())));
-        if (end < 0)
-            break;
-        start = end + 1;
-    }
-
-    if (const auto label = decoder.satelliteLabel())
+    const auto label =
+        decodeBeaconText(std::u16string_view(all.utf16(), static_cast<std::size_t>(all.size())),
+                         char16_t{QChar::ParagraphSeparator}, *m_store);
+    if (label)
         m_panel->setSatelliteLabel(toQString(*label));
     unsetCursor();
     m_panel->showFrame(*m_store, 1);

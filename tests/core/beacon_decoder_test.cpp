@@ -90,6 +90,18 @@ TEST_P(DecodeTest, TextJoinedByCrLf)
 
 TEST_P(DecodeTest, Utf16LinesAsTheWindowHandsThem)
 {
+    std::u16string text;
+    for (const auto &line : GetParam().lines)
+        text += (&line == GetParam().lines.data() ? u"" : u"\u2029") + toUtf16(line);
+    inBothModes([&] {
+        FrameStore store;
+        const auto label = decodeBeaconText(text, u'\u2029', store);
+        expectDecoded(store, label);
+    });
+}
+
+TEST_P(DecodeTest, Utf16LineByLine)
+{
     FrameStore store;
     BeaconTextDecoder decoder(store);
     for (const auto &line : GetParam().lines)
@@ -183,12 +195,24 @@ TEST(DecodeTextTest, OnlyCrLfSeparatesLines)
     });
 }
 
+void expectSameFrames(const FrameStore &a, const FrameStore &b, const std::string &text)
+{
+    ASSERT_EQ(a.count(), b.count()) << text;
+    for (std::int64_t n = 1; n <= a.count(); ++n) {
+        ASSERT_EQ(a.frame(n).identifier.view(), b.frame(n).identifier.view()) << text;
+        for (int channel = 1; channel <= 8; ++channel)
+            ASSERT_EQ(a.value(n, channel), b.value(n, channel)) << text;
+    }
+}
+
 // Texts built from the characters that matter, cut at every place: the block-wise decoding,
-// which works sixteen bytes at a time, must give exactly what the plain one gives.
+// which works sixteen units at a time, must give exactly what the plain one gives, in UTF-8
+// and in UTF-16 with U+2029 for CR LF.
 TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
 {
-    const std::string_view pieces[] = {"ON01TR", "ON02TR", "on0", "7F", "a0", "G",    " ", "   ",
-                                       "\r\n",   "\r",     "\n",  "\t", "é",  "🛰", "0", "ff"};
+    const std::string_view pieces[] = {"ON01TR", "ON02TR", "on0",  "7F", "a0", "G",
+                                       " ",      "   ",    "\r\n", "\r", "\n", "\t",
+                                       "é",      "🛰",   "0",    "ff", "Ｏ", "\u2028"};
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1664525U + 1013904223U;
@@ -204,6 +228,9 @@ TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
             if (next() % 3 == 0)
                 text += std::string(next() % 5, ' ') + "ON0" + std::to_string(next() % 3) +
                         "TR 00 A0 7F 28 14 6E 70 78" + std::string(next() % 3, ' ') + "\r\n";
+            else if (next() % 4 == 0) // any character in the identifier
+                text += "ON0" + std::string(pieces[next() % std::size(pieces)]) +
+                        "TR 00 A0 7F 28 14 6E 70 78\r\n";
             else
                 text += pieces[next() % std::size(pieces)];
         }
@@ -212,11 +239,16 @@ TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
         setBlockDecoding(false);
         const auto plainLabel = decodeBeaconText(text, plainStore);
         ASSERT_EQ(blockLabel, plainLabel) << text;
-        ASSERT_EQ(blockStore.count(), plainStore.count()) << text;
-        for (std::int64_t n = 1; n <= plainStore.count(); ++n) {
-            ASSERT_EQ(blockStore.frame(n).identifier.view(), plainStore.frame(n).identifier.view());
-            for (int channel = 1; channel <= 8; ++channel)
-                ASSERT_EQ(blockStore.value(n, channel), plainStore.value(n, channel)) << text;
+        expectSameFrames(blockStore, plainStore, text);
+
+        std::u16string paragraphs = toUtf16(text);
+        for (auto at = paragraphs.find(u"\r\n"); at != std::u16string::npos;
+             at = paragraphs.find(u"\r\n", at))
+            paragraphs.replace(at, 2, u"\u2029");
+        for (const bool blocks : {true, false}) {
+            setBlockDecoding(blocks);
+            ASSERT_EQ(decodeBeaconText(paragraphs, u'\u2029', blockStore), plainLabel) << text;
+            expectSameFrames(blockStore, plainStore, text);
         }
     }
     setBlockDecoding(true);
