@@ -1,0 +1,96 @@
+# Installation beyond the programs themselves (desktop entry, icon, AppStream metadata, manual
+# pages, documentation) and the Debian package made by `cpack -G DEB`.
+#
+# Included at the end of the top-level CMakeLists.txt, so that every target exists by then.
+# The programs install themselves: decode/ and ui/ hold their install(TARGETS) rules.
+
+# The application id names the desktop entry, the icon and the metadata alike: reverse DNS of
+# the home page.
+set(CORVESSA_APP_ID org.example.corvessa)
+if(DEFINED CORVESSA_HOMEPAGE)
+    set(corvessa_homepage "https://${CORVESSA_HOMEPAGE}/")
+else()
+    set(corvessa_homepage "https://corvessa.example.org/")
+endif()
+if(DEFINED CORVESSA_MAIL)
+    set(corvessa_mail "${CORVESSA_MAIL}")
+else()
+    set(corvessa_mail "orlaq@example.org")
+endif()
+
+set(corvessa_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
+set(corvessa_packaging_bin ${PROJECT_BINARY_DIR}/packaging)
+
+# Manual pages: the version goes in, then they are gzipped as Debian wants them. Both steps
+# run at configure time, so `cmake --install` and CPack find them without a build target.
+function(corvessa_add_man_page name)
+    configure_file(${corvessa_packaging_src}/${name}.1.in ${corvessa_packaging_bin}/${name}.1
+                   @ONLY)
+    file(ARCHIVE_CREATE OUTPUT ${corvessa_packaging_bin}/${name}.1.gz
+         PATHS ${corvessa_packaging_bin}/${name}.1
+         FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9 MTIME 0)
+    install(FILES ${corvessa_packaging_bin}/${name}.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+corvessa_add_man_page(corvessa-decode)
+
+if(TARGET corvessa)
+    # Qt's project setup gives programs a run path into ../lib for bundled libraries; Corvessa
+    # bundles none and takes the system's, so the installed program carries no run path.
+    set_property(TARGET corvessa PROPERTY INSTALL_RPATH "")
+    corvessa_add_man_page(corvessa)
+    install(FILES ${corvessa_packaging_src}/${CORVESSA_APP_ID}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${corvessa_packaging_src}/${CORVESSA_APP_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The window's own 64 × 64 icon, drawn by about/art/draw_art.cpp.
+    install(FILES ${PROJECT_SOURCE_DIR}/about/art/corvessa_icon.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
+            RENAME ${CORVESSA_APP_ID}.png)
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/examples/sample.log
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${corvessa_packaging_src}/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvessa)
+set(CPACK_PACKAGE_VENDOR "Orlaq")
+set(CPACK_PACKAGE_CONTACT "Orlaq <${corvessa_mail}>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${corvessa_homepage}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decoder and viewer for the CW beacon of two cubesats")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Corvessa is for radio amateurs who copy the Morse (CW) telemetry beacon of the
+cubesats BeEagleSAT (ON01TR) and DAVURAVA (ON02TR). Received beacon lines are
+decoded as they are typed or pasted into a window that shows the calibrated
+channels of a frame and plots any channel over all frames; the window saves
+a PNG picture of it.
+.
+The command-line tool corvessa-decode turns saved logs into CSV, JSON Lines
+or a table for scripts and spreadsheets.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps (from dpkg-dev) finds the libraries' packages: Qt 6, QCustomPlot, libimagequant,
+# the C++ runtime.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's layout is measured for Liberation Sans where the Windows fonts are missing.
+if(TARGET corvessa)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+endif()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/")
+
+include(CPack)
+
+if(BUILD_TESTING)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${PROJECT_BINARY_DIR}/tests/package)
+endif()
