@@ -71,7 +71,6 @@ a PNG picture of it.
 .
 The command-line tool corvessa-decode turns saved logs into CSV, JSON Lines
 or a table for scripts and spreadsheets.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

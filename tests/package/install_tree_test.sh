@@ -55,10 +55,11 @@ done
 
 # --- Manual pages ------------------------------------------------------------------------------
 check_man_page() {
-    local page=$1 name=$2 warnings
+    local page=$1 name=$2 warnings whatis
     [[ -f $page ]] || return 0
     # lexgrog reads the NAME section as whatis and apropos will.
-    lexgrog "$page" | grep -q "\"$name - " || fail "$page: NAME section not found by lexgrog"
+    whatis=$(lexgrog "$page") || true
+    [[ $whatis == *"\"$name - "* ]] || fail "$page: NAME section not found by lexgrog"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/$name.txt") ||
         fail "$page: man could not render it"
     [[ -z $warnings ]] || fail "$page: groff warnings: $warnings"

@@ -49,7 +49,7 @@ check_window() {
         "$program" "$root/usr/share/doc/corvessa/examples/sample.log" >"$log" 2>&1 &
     pid=$!
     for _ in $(seq 100); do
-        id=$(xwininfo -root -tree | awk -v title="$title" 'index($0, title) { print $1; exit }')
+        id=$(xwininfo -root -tree | awk -v title="$title" '!id && index($0, title) { id = $1 } END { print id }')
         [[ -n $id ]] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -154,12 +154,17 @@ package_of() {
 }
 depends_names=" $(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | tr -s ' \n' ' ') "
 for program in "$root"/usr/bin/*; do
+    # The libraries are the system's: a run path would only let stray copies in.
+    dynamic=$(readelf -d "$program")
+    if grep -qE '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then
+        fail "$(basename "$program") carries a run path"
+    fi
     libs=$(ldd "$program")
     if grep -q 'not found' <<<"$libs"; then
         fail "$(basename "$program"): libraries not found: $(grep 'not found' <<<"$libs")"
         continue
     fi
-    for needed in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    while read -r needed; do
         path=$(awk -v lib="$needed" '$1 == lib { print $3 }' <<<"$libs")
         package=$(package_of "$path")
         if [[ -z $package ]]; then
@@ -167,7 +172,7 @@ for program in "$root"/usr/bin/*; do
         elif [[ $depends_names != *" $package "* ]]; then
             fail "$(basename "$program") links $needed from $package, which Depends does not name"
         fi
-    done
+    done < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
 done
 
 # --- corvessa-decode as installed ------------------------------------------------------------------
