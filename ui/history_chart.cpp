@@ -74,34 +74,35 @@ HistoryChart::HistoryChart(QWidget *parent) : QGroupBox(parent)
 
 void HistoryChart::plotChannel(const FrameStore &store, int channel, const QString &unit)
 {
-    const auto count = static_cast<qsizetype>(store.count());
+    const auto count = static_cast<int>(store.count());
+    QCPGraphDataContainer &points = *m_graph->data();
     // Most keystrokes leave the frames as they were (a note, half a beacon line), so the chart
-    // is handed new data and redrawn only when what it shows changes.
-    bool changed = channel != m_channel || unit != m_unit || count != m_values.size();
+    // is redrawn only when what it shows changes.
+    bool changed = channel != m_channel || unit != m_unit || count != points.size();
     m_channel = channel;
     m_unit = unit;
 
-    const qsizetype known = m_keys.size();
-    m_keys.resize(count);
-    for (qsizetype n = known; n < count; ++n)
-        m_keys[n] = static_cast<double>(n + 1);
-
-    m_values.resize(count);
-    double *values = m_values.data();
+    // The graph's own points are updated in place: frames past the count go, new frames are
+    // appended, and in between only values that differ are written. No copy of the data.
+    if (points.size() > count)
+        points.removeAfter(static_cast<double>(count));
+    for (int n = points.size() + 1; n <= count; ++n)
+        points.add(QCPGraphData(static_cast<double>(n), 0.0));
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
-    for (qsizetype n = 0; n < count; ++n) {
-        const double value = store.value(n + 1, channel);
-        changed |= value != values[n];
-        values[n] = value;
+    std::int64_t n = 1;
+    for (auto point = points.begin(); point != points.end(); ++point, ++n) {
+        const double value = store.value(n, channel);
+        if (point->value != value) {
+            point->value = value;
+            changed = true;
+        }
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
     }
     if (!changed)
         return;
 
-    // One hand-over per plot: the graph takes the sorted keys and values at once.
-    m_graph->setData(m_keys, m_values, true);
     if (count > 0) {
         // Frames sit in the middle of their category, as on a category axis; the value axis
         // spans the data with a little room above and below.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QGroupBox>
-#include <QVector>
 
 class QCPGraph;
 class QCustomPlot;
@@ -38,9 +37,6 @@ private:
     QCPGraph *m_graph = nullptr;
     int m_channel = 0;
     QString m_unit;
-    // Kept between plots so that a keystroke does not allocate them anew.
-    QVector<double> m_keys;
-    QVector<double> m_values;
 };
 
 } // namespace corvessa
