@@ -1,7 +1,11 @@
 #include "ui/form1.h"
 
+#include "about/corvessa_icon.h"
+#include "about/info.h"
 #include "decoder/beacon_decoder.h"
+#include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
+#include "export/screenshot_exporter.h"
 #include "settings/settings.h"
 #include "ui/channel_panel.h"
 #include "ui/history_chart.h"
@@ -24,6 +28,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -127,13 +132,30 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     m_imagePathFromFile = settings.imagePathFromFile;
     m_command1->setHidden(settings.screenshotButton == ScreenshotButton::Hidden);
 
+    setWindowIcon(corvessaIcon());
+    m_screenshot = new ScreenshotExporter(this, m_command1, m_text7, this);
+    m_screenshot->setImagePath(m_imagePath, m_imagePathFromFile);
+    connect(this, &Form1::screenshotRequested, this,
+            [this] { m_screenshot->takeScreenshot(label1()->text()); });
+    // Without a parent: the program runs on while the Info window is open, even when this
+    // window has been closed.
+    connect(this, &Form1::infoRequested, this, [this] { showInfo(m_info); });
+
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    delete m_info;
+}
+
+Info *Form1::info() const
+{
+    return m_info;
+}
 
 QLabel *Form1::label1() const
 {
@@ -149,6 +171,8 @@ void Form1::createMenus()
     QAction *open = file->addAction(tr("&Open…"), this, &Form1::chooseFile);
     open->setObjectName(QStringLiteral("MenuFileOpen"));
     open->setShortcut(QKeySequence::Open);
+    QAction *exportCsv = file->addAction(tr("&Export CSV…"), this, &Form1::chooseExportFile);
+    exportCsv->setObjectName(QStringLiteral("MenuFileExportCsv"));
     file->addSeparator();
     QAction *exit = file->addAction(tr("E&xit"), this, [] { QCoreApplication::exit(0); });
     exit->setObjectName(QStringLiteral("MenuFileExit"));
@@ -202,13 +226,8 @@ bool Form1::openFile(const QString &path)
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        auto *box = new QMessageBox(
-            QMessageBox::Warning, windowTitle(),
-            tr("Cannot read %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-            QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("OpenFileError"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        showError(tr("Cannot read %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                  QStringLiteral("OpenFileError"));
         return false;
     }
     // UTF-8 unless a byte order mark says otherwise.
@@ -217,6 +236,49 @@ bool Form1::openFile(const QString &path)
     // The box makes a line of every CR LF, LF or CR.
     m_text8->setPlainText(decode(bytes));
     return true;
+}
+
+bool Form1::exportCsv(const QString &path)
+{
+    std::string text(frameCsvHeader());
+    text += '\n';
+    for (std::int64_t n = 1; n <= m_store->count(); ++n) {
+        appendFrameCsvRow(text, n, m_store->frame(n));
+        text += '\n';
+    }
+    // Written to a temporary file that replaces the target only once complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        showError(
+            tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+            QStringLiteral("ExportCsvError"));
+        return false;
+    }
+    m_text7->setText(
+        tr("%1 frames exported to %2").arg(m_store->count()).arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void Form1::chooseExportFile()
+{
+    // The dialog asks before an existing file is replaced.
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export CSV"), QStringLiteral("frames.csv"),
+                                     tr("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+void Form1::showError(const QString &text, const QString &objectName)
+{
+    // Window-modal but not blocking: the operator's work stays as it was.
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void Form1::chooseFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <filesystem>
 #include <memory>
 
@@ -15,6 +16,8 @@ namespace corvessa {
 class ChannelPanel;
 class FrameStore;
 class HistoryChart;
+class Info;
+class ScreenshotExporter;
 
 /// The main window: the beacon input `Text8`, decoded live into the channel panel (`Frame2`)
 /// and the history chart (`Frame1`), the screenshot button `Command1`, the status line `Text7`
@@ -33,6 +36,10 @@ public:
     /// When the file cannot be read, a message names it and the reason and the text stays.
     bool openFile(const QString &path);
 
+    /// Writes the decoded frames to path as CSV, as corvessa-decode --csv does. The file is
+    /// written whole or not at all; when it cannot be, a message names it and the reason.
+    bool exportCsv(const QString &path);
+
     /// Prefix of screenshot file names, from the settings.
     QString imagePath() const { return m_imagePath; }
     /// True when imagePath() came from a settings file rather than the program-folder default.
@@ -50,6 +57,10 @@ public:
     QLineEdit *text7() const { return m_text7; }
     QLabel *picture2() const { return m_picture2; }
     QAction *mnuInfo() const { return m_mnuInfo; }
+    /// The screenshot behind the "S" button, for tests to set its date and message seams.
+    ScreenshotExporter *screenshotExporter() const { return m_screenshot; }
+    /// The Info window while it is open, else null.
+    Info *info() const;
 
 signals:
     /// The operator pressed the screenshot button "S".
@@ -69,6 +80,8 @@ private:
     void selectChannel(int channel);
     void plotChannel(int channel);
     void chooseFile();
+    void chooseExportFile();
+    void showError(const QString &text, const QString &objectName);
 
     std::unique_ptr<FrameStore> m_store;
     QString m_imagePath;
@@ -81,6 +94,8 @@ private:
     QLineEdit *m_text7 = nullptr;
     QLabel *m_picture2 = nullptr;
     QAction *m_mnuInfo = nullptr;
+    ScreenshotExporter *m_screenshot = nullptr;
+    QPointer<Info> m_info;
 };
 
 } // namespace corvessa

@@ -1,11 +1,15 @@
 // The main window driven as a person would: typing, pasting, clicking, opening files.
 
+#include "about/info.h"
 #include "decoder/frame_store.h"
+#include "export/screenshot_exporter.h"
 #include "ui/channel_panel.h"
 #include "ui/form1.h"
 #include "ui/history_chart.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -161,7 +165,11 @@ private slots:
     void openFile();
     void openFileThatCannotBeRead();
     void dropFile();
-    void hooksForScreenshotAndInfo();
+    void screenshotOfTheRealWindow();
+    void screenshotFailureBringsTheButtonBack();
+    void infoOpensOnceAndIsReused();
+    void exportCsvWritesWhatTheBatchToolWrites();
+    void exportCsvFailureIsReported();
 };
 
 void Form1Test::initTestCase()
@@ -565,18 +573,99 @@ void Form1Test::dropFile()
     QCOMPARE(window.label1(), davurava);
 }
 
-void Form1Test::hooksForScreenshotAndInfo()
+void Form1Test::screenshotOfTheRealWindow()
 {
-    Window window(QByteArray("IMAGE_PATH=/tmp/shots/\n"));
-    QSignalSpy screenshot(&window.form(), &Form1::screenshotRequested);
-    QSignalSpy info(&window.form(), &Form1::infoRequested);
+    QTemporaryDir shots;
+    Window window("IMAGE_PATH=" + QFile::encodeName(shots.path()) + "/\n");
+    corvessa::ScreenshotExporter *exporter = window.form().screenshotExporter();
+    exporter->setToday(QDate(2017, 6, 3));
+    int messages = 0;
+    exporter->setMessageBoxHandler([&messages](QMessageBox &) { ++messages; });
+    window.paste(QStringLiteral("on01tr 00 a0 7f 28 14 6e 70 78\nON01TR 02 A2 80 2C 16 6F 71 78"));
 
     QTest::mouseClick(window.form().command1(), Qt::LeftButton);
+
+    const QString png = shots.filePath(QStringLiteral("BeEagl_03062017.png"));
+    QCOMPARE(messages, 0);
+    QVERIFY(window.form().command1()->isVisible());
+    QCOMPARE(window.form().text7()->text(), png + QStringLiteral(" converted and saved"));
+    QVERIFY(!QFile::exists(shots.filePath(QStringLiteral("BeEagl_03062017.bmp"))));
+    const QImage image(png);
+    QCOMPARE(image.format(), QImage::Format_Indexed8);
+    QCOMPARE(image.size() / image.devicePixelRatio(), QSize(659, 428));
+    QVERIFY(image.colorCount() <= 256);
+    // The window's background is transparent; the chart's white plot area is not.
+    QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+}
+
+void Form1Test::screenshotFailureBringsTheButtonBack()
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("not-a-folder"), "x");
+    Window window("IMAGE_PATH=" + QFile::encodeName(file) + "/\n");
+    QString title;
+    window.form().screenshotExporter()->setMessageBoxHandler(
+        [&title](QMessageBox &box) { title = box.windowTitle(); });
+
+    QTest::mouseClick(window.form().command1(), Qt::LeftButton);
+
+    QCOMPARE(title, QStringLiteral("Error"));
+    QVERIFY(window.form().command1()->isVisible());
+    QVERIFY(!window.form().text7()->text().endsWith(QStringLiteral(" saved")));
+}
+
+void Form1Test::infoOpensOnceAndIsReused()
+{
+    Window window;
+    QVERIFY(window.form().info() == nullptr);
     window.form().mnuInfo()->trigger();
-    QCOMPARE(screenshot.count(), 1);
-    QCOMPARE(info.count(), 1);
-    QCOMPARE(window.form().imagePath(), QStringLiteral("/tmp/shots/"));
-    QVERIFY(window.form().imagePathFromFile());
+    QPointer<corvessa::Info> info = window.form().info();
+    QVERIFY(info != nullptr);
+    QVERIFY(info->isVisible());
+    QVERIFY(!info->isModal());
+    QVERIFY(window.form().isEnabled());
+
+    window.form().mnuInfo()->trigger();
+    QCOMPARE(window.form().info(), info.data());
+    info->close();
+    QTRY_VERIFY(info.isNull());
+    QVERIFY(window.form().info() == nullptr);
+}
+
+void Form1Test::exportCsvWritesWhatTheBatchToolWrites()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("frames.csv"), "old content\n");
+    Window window;
+    window.paste(QStringLiteral("noise\non01tr 00 a0 7f 28 14 6e 70 78\nON0,\"X01FF00FFFF00FFFF"));
+
+    QVERIFY(window.form().exportCsv(path));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("frame,identifier,obc_mode,bat_voltage_v,bat_current_ma,current_3v3_ma,"
+                        "current_5v_ma,comm_temp_c,eps_temp_c,bat_temp_c\n"
+                        "1,ON01TR,0,11,0,1000,500,12.5,13,15\n"
+                        "2,\"ON0,\"\"X\",1,15.75,-1000,6375,6375,-15,48.75,48.75\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("frames.csv")});
+}
+
+void Form1Test::exportCsvFailureIsReported()
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("not-a-folder"), "x");
+    Window window;
+    window.paste(QStringLiteral("ON01TR00A07F28146E7078"));
+
+    QVERIFY(!window.form().exportCsv(file + QStringLiteral("/frames.csv")));
+
+    auto *box = window.form().findChild<QMessageBox *>(QStringLiteral("ExportCsvError"));
+    QVERIFY(box != nullptr);
+    QVERIFY(box->text().contains(QStringLiteral("not-a-folder/frames.csv")));
+    box->close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("not-a-folder")});
 }
 
 QTEST_MAIN(Form1Test)
