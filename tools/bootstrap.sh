@@ -8,7 +8,7 @@ packages=(
     cmake g++ make pkg-config dpkg-dev file
     libgtest-dev libbenchmark-dev nlohmann-json3-dev
     qt6-base-dev libqcustomplot-dev libimagequant-dev
-    xvfb xauth fonts-liberation desktop-file-utils appstream
+    xvfb xauth x11-utils imagemagick fonts-liberation desktop-file-utils appstream man-db
 )
 if [ "${CORVESSA_WITH_CLANG:-0}" = 1 ]; then
     packages+=(clang libclang-rt-14-dev)
