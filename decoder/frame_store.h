@@ -3,6 +3,7 @@
 #include "decoder/telemetry_frame.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace corvessa {
@@ -21,6 +22,11 @@ public:
     std::int64_t count() const { return m_count; }
     /// Frame n, 1 <= n <= max(count(), 1).
     const TelemetryFrame &frame(std::int64_t n) const;
+    /// Frames 1..count() of the last decode, in order.
+    std::span<const TelemetryFrame> frames() const
+    {
+        return {m_frames.data(), static_cast<std::size_t>(m_count)};
+    }
     /// Value of channel 1..8 of frame n, 1 <= n <= max(count(), 1).
     double value(std::int64_t n, int channel) const { return frame(n).value(channel); }
 
