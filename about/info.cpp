@@ -1,30 +1,16 @@
 #include "info.h"
 
 #include "corvessa_icon.h"
+#include "ui/window_fonts.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 
-#include <cmath>
 
 namespace corvessa {
 
 namespace {
-
-// The window is laid out on a 96-dpi pixel grid, so its fonts are sized in pixels too (a point
-// size would grow with the screen's dpi while the labels would not); the nearest face the
-// desktop has to the small sans-serif it was designed with. Same faces as the main window's.
-QFont sansFont(double points)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("sans-serif")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
-    return font;
-}
 
 QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
@@ -56,7 +42,7 @@ Info::Info(QWidget *parent)
     setWindowIcon(corvessaIcon());
     setModal(false);
     setFixedSize(591, 283);
-    setFont(sansFont(8.25));
+    setFont(sansSerifFont(8.25));
 
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -65,7 +51,7 @@ Info::Info(QWidget *parent)
     setAutoFillBackground(true);
 
     QLabel *title = addLabel(this, "Label1", QStringLiteral("Corvessa"), {8, 8, 401, 25});
-    title->setFont(sansFont(13.5));
+    title->setFont(sansSerifFont(13.5));
 
     QLabel *author = addLabel(this, "Label8", QStringLiteral("Orlaq"), {8, 72, 49, 17});
     QFont bold = font();
