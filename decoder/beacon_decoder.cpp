@@ -384,15 +384,6 @@ void decodePiece(std::basic_string_view<Char> piece, FrameStore &store,
         acceptLine(normalised, store, label);
 }
 
-template <typename Char> bool decodeLine(std::basic_string_view<Char> line, TelemetryFrame &frame)
-{
-    NormalisedLine normalised;
-    if (!normalise(line, normalised))
-        return false;
-    fillFrame(normalised, frame);
-    return true;
-}
-
 #if defined(__x86_64__)
 // Loads sixteen code units of a text as sixteen bytes, with the masks of its line ends and of its
 // units outside ASCII (a unit outside ASCII gives some byte; it is never used as such).
@@ -544,6 +535,33 @@ template <typename Char>
 
 #endif
 
+// Splits a text at every separator (CR LF, or one character) and decodes its lines into the
+// store, block-wise where the processor allows.
+template <typename Char>
+std::optional<std::string_view> decodeText(std::basic_string_view<Char> text,
+                                           std::basic_string_view<Char> separator,
+                                           FrameStore &store)
+{
+    store.resetCount();
+    std::optional<std::string_view> label;
+#if defined(__x86_64__)
+    if (UseBlocks && text.size() >= 16) {
+        decodeTextBlocks(text, static_cast<char16_t>(separator.front()), store, label);
+        return label;
+    }
+#endif
+    if (text.empty())
+        return label;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find(separator, start);
+        decodePiece(text.substr(start, end - start), store, label);
+        if (end == std::basic_string_view<Char>::npos)
+            break;
+        start = end + separator.size();
+    }
+    return label;
+}
+
 } // namespace
 
 bool setBlockDecoding(bool enabled)
@@ -589,86 +607,22 @@ std::int32_t parseHexByte(std::string_view text)
 
 bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame)
 {
-    return decodeLine(utf8Line, frame);
-}
-
-bool decodeBeaconLine(std::u16string_view utf16Line, TelemetryFrame &frame)
-{
-    return decodeLine(utf16Line, frame);
-}
-
-BeaconTextDecoder::BeaconTextDecoder(FrameStore &store) : m_store(store)
-{
-    m_store.resetCount();
-}
-
-void BeaconTextDecoder::decodeLine(std::string_view utf8Line)
-{
-    decode(utf8Line);
-}
-
-void BeaconTextDecoder::decodeLine(std::u16string_view utf16Line)
-{
-    decode(utf16Line);
-}
-
-template <typename Char> void BeaconTextDecoder::decode(std::basic_string_view<Char> line)
-{
-    decodePiece(line, m_store, m_label);
+    NormalisedLine normalised;
+    if (!normalise(utf8Line, normalised))
+        return false;
+    fillFrame(normalised, frame);
+    return true;
 }
 
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store)
 {
-#if defined(__x86_64__)
-    if (UseBlocks && text.size() >= 16) {
-        store.resetCount();
-        std::optional<std::string_view> label;
-        decodeTextBlocks(text, u'\n', store, label);
-        return label;
-    }
-#endif
-    BeaconTextDecoder decoder(store);
-    if (text.empty())
-        return std::nullopt;
-    const char *start = text.data();
-    const char *const end = start + text.size();
-    const char *search = start;
-    while (true) {
-        const void *found = std::memchr(search, '\r', static_cast<std::size_t>(end - search));
-        if (found == nullptr)
-            break;
-        const auto *cr = static_cast<const char *>(found);
-        if (cr + 1 != end && cr[1] == '\n') {
-            decoder.decodeLine(std::string_view(start, static_cast<std::size_t>(cr - start)));
-            start = cr + 2;
-        }
-        search = cr + 1;
-    }
-    decoder.decodeLine(std::string_view(start, static_cast<std::size_t>(end - start)));
-    return decoder.satelliteLabel();
+    return decodeText(text, std::string_view("\r\n"), store);
 }
 
 std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
                                                  FrameStore &store)
 {
-    store.resetCount();
-    std::optional<std::string_view> label;
-#if defined(__x86_64__)
-    if (UseBlocks && text.size() >= 16) {
-        decodeTextBlocks(text, separator, store, label);
-        return label;
-    }
-#endif
-    if (text.empty())
-        return label;
-    for (std::size_t start = 0;;) {
-        const auto end = text.find(separator, start);
-        decodePiece(text.substr(start, end - start), store, label);
-        if (end == std::u16string_view::npos)
-            break;
-        start = end + 1;
-    }
-    return label;
+    return decodeText(text, std::u16string_view(&separator, 1), store);
 }
 
 } // namespace corvessa

@@ -7,7 +7,6 @@
 namespace corvessa {
 
 class FrameStore;
-class Identifier;
 struct TelemetryFrame;
 
 inline constexpr std::string_view BeEagleSatLabel = "BeEagleSAT (ON01TR)";
@@ -24,28 +23,6 @@ std::int32_t parseHexByte(std::string_view text);
 /// when the line is not a beacon line. Blanks are dropped and letters upper-cased first; a beacon
 /// line then has exactly 22 characters (code points) and starts with "ON0".
 bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame);
-bool decodeBeaconLine(std::u16string_view utf16Line, TelemetryFrame &frame);
-
-/// Decodes a text line by line into a frame store: resets the store's count on construction
-/// and appends a frame for every beacon line fed to it, in order.
-class BeaconTextDecoder
-{
-public:
-    explicit BeaconTextDecoder(FrameStore &store);
-
-    /// Feeds one line (without its line end).
-    void decodeLine(std::string_view utf8Line);
-    void decodeLine(std::u16string_view utf16Line);
-
-    /// Label of the last line fed whose identifier names a satellite.
-    std::optional<std::string_view> satelliteLabel() const { return m_label; }
-
-private:
-    template <typename Char> void decode(std::basic_string_view<Char> line);
-
-    FrameStore &m_store;
-    std::optional<std::string_view> m_label;
-};
 
 /// Switches the block-wise (SIMD) decoding on or off, for tests that compare it with the plain
 /// one; it is on wherever the processor has it. Returns whether it is on now.

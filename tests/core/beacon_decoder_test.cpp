@@ -100,15 +100,6 @@ TEST_P(DecodeTest, Utf16LinesAsTheWindowHandsThem)
     });
 }
 
-TEST_P(DecodeTest, Utf16LineByLine)
-{
-    FrameStore store;
-    BeaconTextDecoder decoder(store);
-    for (const auto &line : GetParam().lines)
-        decoder.decodeLine(std::u16string_view(toUtf16(line)));
-    expectDecoded(store, decoder.satelliteLabel());
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Lines, DecodeTest,
     testing::Values(
