@@ -236,46 +236,52 @@ constexpr Compaction makeCompaction()
 
 constexpr Compaction Compactions = makeCompaction();
 
+// Upper-cases a block of ASCII and appends its non-blank bytes among `lanes` to the line, moved
+// together by one byte shuffle. False, with the line left as it was, when that would make it
+// longer than a beacon line.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool
+appendKept(__m128i bytes, unsigned lanes, NormalisedLine &line, std::size_t &length)
+{
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+    bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    const auto blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    const unsigned kept = ~blanks & lanes & 0xFFFFu;
+    const std::size_t lowCount = Compactions.count[kept & 0xFFu];
+    const std::size_t highCount = Compactions.count[kept >> 8];
+    if (length + lowCount + highCount > BeaconLength)
+        return false;
+    const auto order =
+        _mm_set_epi64x(static_cast<long long>(Compactions.order[kept >> 8] + 0x0808080808080808u),
+                       static_cast<long long>(Compactions.order[kept & 0xFFu]));
+    const __m128i packed = _mm_shuffle_epi8(bytes, order);
+    char *const to = line.chars.data() + length;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to + lowCount), _mm_srli_si128(packed, 8));
+    length += lowCount + highCount;
+    return true;
+}
+
 // The same for UTF-8, sixteen bytes at a time: blanks and bytes outside ASCII are found for a
-// whole block at once, and the kept characters are moved together by one byte shuffle.
+// whole block at once.
 [[gnu::target("ssse3")]] bool normaliseBlocks(std::string_view line, NormalisedLine &out)
 {
     // Fewer bytes than characters needed: no beacon line, whatever the encoding.
     if (line.size() < BeaconLength)
         return false;
     out.identifierSize = 0;
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i beforeA = _mm_set1_epi8('a' - 1);
-    const __m128i afterZ = _mm_set1_epi8('z' + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
     std::size_t length = 0;
     for (std::size_t at = 0; at < line.size(); at += 16) {
         // The last block is the line's last sixteen bytes, with those seen already masked off,
         // so no byte past the line is ever read.
         const std::size_t start = std::min(at, line.size() - 16);
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.data() + start));
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.data() + start));
         if (_mm_movemask_epi8(bytes) != 0)
             return normaliseAnyText(line, out);
-        const __m128i lower =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
-        bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
-
-        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
-        const unsigned kept = ~blanks & (0xFFFFu << (at - start)) & 0xFFFFu;
-        const unsigned low = kept & 0xFFu;
-        const unsigned high = kept >> 8;
-        const std::size_t lowCount = Compactions.count[low];
-        const std::size_t highCount = Compactions.count[high];
-        if (length + lowCount + highCount > BeaconLength)
+        if (!appendKept(bytes, 0xFFFFu << (at - start), out, length))
             return false;
-        const auto order =
-            _mm_set_epi64x(static_cast<long long>(Compactions.order[high] + 0x0808080808080808u),
-                           static_cast<long long>(Compactions.order[low]));
-        const __m128i packed = _mm_shuffle_epi8(bytes, order);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.chars.data() + length), packed);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.chars.data() + length + lowCount),
-                         _mm_srli_si128(packed, 8));
-        length += lowCount + highCount;
         if (length >= 3 && !startsWithOn0(out.chars))
             return false;
     }
@@ -436,10 +442,6 @@ template <typename Char>
 {
     // CR LF, or the one separator character.
     constexpr std::ptrdiff_t SeparatorLength = sizeof(Char) == 1 ? 2 : 1;
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i beforeA = _mm_set1_epi8('a' - 1);
-    const __m128i afterZ = _mm_set1_epi8('z' + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
     const Char *const textEnd = text.data() + text.size();
 
     // A beacon line is stored only once the next line has been read: its characters were just
@@ -465,7 +467,7 @@ template <typename Char>
         // so nothing past the text is ever read.
         const Char *const base = std::min(at, textEnd - 16);
         unsigned lanes = (0xFFFFu << (at - base)) & 0xFFFFu;
-        Block block = loadBlock(base, textEnd, separator);
+        const Block block = loadBlock(base, textEnd, separator);
         const unsigned ends = block.ends & lanes;
         const unsigned end = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : 16;
         lanes &= (1u << end) - 1;
@@ -474,31 +476,11 @@ template <typename Char>
             if ((block.nonAscii & lanes) != 0) {
                 general = true;
             } else {
-                __m128i bytes = block.bytes;
-                const __m128i lower =
-                    _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
-                bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
-                const auto blanks =
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
-                const unsigned kept = ~blanks & lanes;
-                const std::size_t lowCount = Compactions.count[kept & 0xFFu];
-                const std::size_t highCount = Compactions.count[kept >> 8];
-                if (length + lowCount + highCount > BeaconLength) {
+                const std::size_t before = length;
+                if (!appendKept(block.bytes, lanes, *line, length))
                     candidate = false;
-                } else {
-                    const auto order = _mm_set_epi64x(
-                        static_cast<long long>(Compactions.order[kept >> 8] + 0x0808080808080808u),
-                        static_cast<long long>(Compactions.order[kept & 0xFFu]));
-                    const __m128i packed = _mm_shuffle_epi8(bytes, order);
-                    char *const to = line->chars.data() + length;
-                    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), packed);
-                    _mm_storel_epi64(reinterpret_cast<__m128i *>(to + lowCount),
-                                     _mm_srli_si128(packed, 8));
-                    const std::size_t before = length;
-                    length += lowCount + highCount;
-                    if (before < 3 && length >= 3)
-                        candidate = startsWithOn0(line->chars);
-                }
+                else if (before < 3 && length >= 3)
+                    candidate = startsWithOn0(line->chars);
             }
         }
 
