@@ -80,6 +80,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (from dpkg-dev) finds the libraries' packages: Qt 6, QCustomPlot, libimagequant,
 # the C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Morse decoder's FFT library, named as well: dpkg-shlibdeps appends what it finds to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfftw3-single3")
 # The window's layout is measured for Liberation Sans where the Windows fonts are missing.
 if(TARGET corvessa)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)

@@ -1,0 +1,296 @@
+#include "cw/beacon_search.h"
+
+#include "cw/morse_code.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cw {
+namespace {
+
+constexpr int StepsPerDit = 4;
+constexpr int IntraGap = 1 * StepsPerDit;  // mark end to next mark start within a character
+constexpr int LetterGap = 3 * StepsPerDit; // between characters
+constexpr int WordGap = 7 * StepsPerDit;
+constexpr int IntraSlack = 1;
+constexpr int LetterSlack = 2;
+constexpr int WordSlack = 3;
+// Lookahead of a dah: its windows start up to two dits after the mark.
+constexpr int Lookahead = 2 * StepsPerDit;
+
+const char *const HexDigits = "0123456789ABCDEF";
+
+// Margins in nats (log-likelihood ratio of the chosen character over an alternative).
+constexpr double MinMargin = 4;        // every character of a clear line
+constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
+constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
+constexpr double MinConfidence = 0.9;
+
+} // namespace
+
+BeaconSearch::BeaconSearch()
+{
+    m_characters[0] = "O";
+    m_characters[1] = "N";
+    m_characters[2] = "0";
+    m_characters[3] = "0123456789";
+    m_characters[4] = "T";
+    m_characters[5] = "R";
+    for (int p = 6; p < Positions; ++p)
+        m_characters[static_cast<std::size_t>(p)] = HexDigits;
+    // Word gaps may come after the identifier and between byte pairs.
+    for (int p = 6; p < Positions; p += 2)
+        m_wordGapBefore[static_cast<std::size_t>(p)] = true;
+
+    for (int p = 0; p < Positions; ++p) {
+        const auto &chars = m_characters[static_cast<std::size_t>(p)];
+        for (int c = 0; c < static_cast<int>(chars.size()); ++c) {
+            const auto code = MorseCode::code(chars[static_cast<std::size_t>(c)]);
+            for (int e = 0; e < static_cast<int>(code.size()); ++e) {
+                const auto length = code[static_cast<std::size_t>(e)] == '-' ? 3 : 1;
+                const auto previous =
+                    e > 0 ? (code[static_cast<std::size_t>(e - 1)] == '-' ? 3 : 1) : 0;
+                m_elements.push_back(
+                    {p, c, e, length, previous, e + 1 == static_cast<int>(code.size())});
+            }
+        }
+    }
+    m_paths.resize(m_elements.size() * Recent);
+    for (auto &endings : m_endings)
+        endings.resize(History);
+    m_llr.assign(History, 0.0f);
+}
+
+void BeaconSearch::restart(std::int64_t next)
+{
+    std::fill(m_paths.begin(), m_paths.end(), Path{});
+    for (auto &endings : m_endings)
+        std::fill(endings.begin(), endings.end(), Ending{});
+    m_pushed = next;
+    m_stepped = next;
+    m_start = next;
+    m_bestEnd = -1;
+    m_bestScore = Impossible;
+}
+
+void BeaconSearch::push(float llr)
+{
+    m_llr[static_cast<std::size_t>(m_pushed) % History] = llr;
+    ++m_pushed;
+    while (m_stepped + Lookahead < m_pushed)
+        step(m_stepped++);
+}
+
+void BeaconSearch::finish()
+{
+    // Key up from here on: run the search over silence long enough to settle the last line.
+    for (int i = 0; i < SettleSteps + Lookahead + 2 * WordGap; ++i)
+        push(0.0f);
+    if (m_bestEnd >= 0)
+        decide(m_bestEnd);
+}
+
+std::vector<BeaconCandidate> BeaconSearch::take()
+{
+    std::vector<BeaconCandidate> out;
+    out.swap(m_decided);
+    return out;
+}
+
+float BeaconSearch::markScore(std::int64_t begin, int length) const
+{
+    float sum = 0;
+    for (int i = 0; i < length; ++i)
+        sum += llr(begin + i * StepsPerDit);
+    return sum;
+}
+
+void BeaconSearch::step(std::int64_t k)
+{
+    const auto slot = [](std::int64_t s) { return static_cast<std::size_t>(s) % Recent; };
+    const auto historySlot = [](std::int64_t s) { return static_cast<std::size_t>(s) % History; };
+    const std::size_t here = slot(k);
+
+    // Characters ending at k: their last mark started a mark length earlier.
+    for (int p = 0; p < Positions; ++p)
+        m_endings[static_cast<std::size_t>(p)][historySlot(k)] = Ending{};
+    for (std::size_t s = 0; s < m_elements.size(); ++s) {
+        const auto &element = m_elements[s];
+        if (!element.lastMark)
+            continue;
+        const std::int64_t started = k - element.length * StepsPerDit;
+        if (started < m_start)
+            continue;
+        const auto &path = m_paths[s * Recent + slot(started)];
+        auto &ending = m_endings[static_cast<std::size_t>(element.position)][historySlot(k)];
+        if (path.score > ending.score && path.line > m_floor)
+            ending = {path.score, element.character, path.begin, path.previous, path.line};
+    }
+
+    // Best way to start each position's character at k.
+    std::array<Path, Positions> starts;
+    starts[0] = {k > m_floor ? 0.0f : Impossible, k, -1, k};
+    for (int p = 1; p < Positions; ++p) {
+        Path best;
+        const auto consider = [&](int gap, int slack) {
+            for (int d = -slack; d <= slack; ++d) {
+                const std::int64_t end = k - gap - d;
+                if (end < m_start || k - end >= static_cast<std::int64_t>(History))
+                    continue;
+                const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
+                if (ending.score > best.score && ending.line > m_floor)
+                    best = {ending.score, k, end, ending.line};
+            }
+        };
+        consider(LetterGap, LetterSlack);
+        if (m_wordGapBefore[static_cast<std::size_t>(p)])
+            consider(WordGap, WordSlack);
+        starts[static_cast<std::size_t>(p)] = best;
+    }
+
+    const float dit = llr(k);
+    const float dah = dit + llr(k + StepsPerDit) + llr(k + 2 * StepsPerDit);
+    for (std::size_t s = 0; s < m_elements.size(); ++s) {
+        const auto &element = m_elements[s];
+        Path best;
+        if (element.mark == 0) {
+            best = starts[static_cast<std::size_t>(element.position)];
+            if (element.position > 0)
+                best.begin = k;
+        } else {
+            const int back = element.previousLength * StepsPerDit + IntraGap;
+            for (int d = -IntraSlack; d <= IntraSlack; ++d) {
+                const std::int64_t from = k - back - d;
+                if (from < m_start)
+                    continue;
+                const auto &path = m_paths[(s - 1) * Recent + slot(from)];
+                if (path.score > best.score && path.line > m_floor)
+                    best = path;
+            }
+        }
+        if (best.score > Impossible / 2)
+            best.score += element.length == 3 ? dah : dit;
+        m_paths[s * Recent + here] = best;
+    }
+
+    // A whole line ends here?
+    const auto &line = m_endings[Positions - 1][historySlot(k)];
+    if (line.score > Impossible / 2 && line.score > m_bestScore) {
+        m_bestScore = line.score;
+        m_bestEnd = k;
+    }
+    if (m_bestEnd >= 0 && k - m_bestEnd >= SettleSteps)
+        decide(m_bestEnd);
+}
+
+double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next) const
+{
+    // The character's marks from `begin`, each start free by a quarter dit more than the last,
+    // then key up until the next character starts at `next`: any key-down evidence there counts
+    // against it. A character too long to leave a letter gap is impossible here.
+    constexpr int Spread = 6;
+    std::array<double, 2 * Spread + 1> score{};
+    std::array<double, 2 * Spread + 1> following{};
+    score.fill(-1e30);
+    for (int o = -IntraSlack; o <= IntraSlack; ++o)
+        score[static_cast<std::size_t>(o + Spread)] = 0;
+    std::int64_t nominal = begin;
+    int previous = 0;
+    for (std::size_t e = 0; e < code.size(); ++e) {
+        const int length = code[e] == '-' ? 3 : 1;
+        if (e > 0)
+            nominal += previous * StepsPerDit + IntraGap;
+        following.fill(-1e30);
+        for (int o = -Spread; o <= Spread; ++o) {
+            double carried = -1e30;
+            for (int d = e > 0 ? -IntraSlack : 0; d <= (e > 0 ? IntraSlack : 0); ++d) {
+                const int from = o - d;
+                if (from >= -Spread && from <= Spread)
+                    carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)]);
+            }
+            if (carried > -1e29)
+                following[static_cast<std::size_t>(o + Spread)] =
+                    carried + static_cast<double>(markScore(nominal + o, length));
+        }
+        score = following;
+        previous = length;
+    }
+    const std::int64_t end = nominal + previous * StepsPerDit;
+    double best = -1e30;
+    for (int o = -Spread; o <= Spread; ++o) {
+        if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
+            end + o + LetterGap - LetterSlack > next)
+            continue;
+        double gap = 0;
+        for (std::int64_t w = end + o; w + StepsPerDit <= next; w += StepsPerDit)
+            gap += static_cast<double>(std::min(0.0f, -llr(w)));
+        best = std::max(best, score[static_cast<std::size_t>(o + Spread)] + gap);
+    }
+    return best;
+}
+
+void BeaconSearch::decide(std::int64_t end)
+{
+    m_bestEnd = -1;
+    m_bestScore = Impossible;
+    // Trace the line back.
+    std::array<char, Positions> chars{};
+    std::array<std::int64_t, Positions> begins{};
+    std::int64_t at = end;
+    for (int p = Positions - 1; p >= 0; --p) {
+        if (at < m_start || end - at >= static_cast<std::int64_t>(History) - 64) {
+            return;
+        }
+        const auto &ending =
+            m_endings[static_cast<std::size_t>(p)][static_cast<std::size_t>(at) % History];
+        if (ending.score < Impossible / 2)
+            return;
+        chars[static_cast<std::size_t>(p)] =
+            m_characters[static_cast<std::size_t>(p)][static_cast<std::size_t>(ending.character)];
+        begins[static_cast<std::size_t>(p)] = ending.begin;
+        at = ending.previous;
+    }
+
+    // Each character against every Morse character at the same place.
+    double confidence = 1;
+    bool clear = true;
+    bool identifier = true;
+    std::string text;
+    for (int p = 0; p < Positions; ++p) {
+        const char chosen = chars[static_cast<std::size_t>(p)];
+        const std::int64_t begin = begins[static_cast<std::size_t>(p)];
+        const std::int64_t next =
+            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : end + LetterGap;
+        const double own = localScore(MorseCode::code(chosen), begin, next);
+        double others = 0;
+        double closest = 1e30;
+        for (const auto &symbol : MorseCode::symbols()) {
+            if (symbol.text == chosen)
+                continue;
+            const double margin = own - localScore(symbol.code, begin, next);
+            closest = std::min(closest, margin);
+            others += std::exp(-std::min(margin, 50.0));
+        }
+        confidence *= 1.0 / (1.0 + others);
+        if (closest < MinMargin)
+            clear = false;
+        if (p < 6 && closest < IdentifierMargin)
+            identifier = false;
+        if (p == 6 || (p > 6 && p % 2 == 0))
+            text += ' ';
+        text += closest < UnsureMargin ? '?' : chosen;
+    }
+    if (!identifier)
+        return; // not a beacon line at all: noise or other traffic
+
+    BeaconCandidate candidate;
+    candidate.text = text;
+    candidate.confidence = confidence;
+    candidate.clear = clear && confidence >= MinConfidence;
+    candidate.first = begins[0];
+    candidate.last = end;
+    m_decided.push_back(candidate);
+    m_floor = end;
+}
+
+} // namespace cw

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+// A beacon line found by the search, in grid steps of a quarter dit.
+struct BeaconCandidate
+{
+    std::string text;       // canonical "ON01TR 00 A0 ...", '?' where a character is unsure
+    bool clear = false;     // every character clearly beats every alternative
+    double confidence = 0;  // 0 to 1: chance that the whole line is right
+    std::int64_t first = 0; // grid step where its first element starts
+    std::int64_t last = 0;  // grid step where its last element ends
+};
+
+// Soft-decision search for beacon lines over a stream of per-step log-likelihood ratios.
+//
+// A Viterbi search runs over the line's grammar (ON0, a digit, TR, then sixteen hex digits; word
+// gaps allowed after the identifier and between byte pairs), each character a fixed pattern of
+// marks with a quarter dit of slack at every element for timing jitter. A mark of L dits starting
+// at step k scores the sum of llr[k], llr[k+4], ... (one per dit-long window). Each character of
+// the best line is then compared with every Morse character at the same place, which gives its
+// margin and the line's confidence.
+class BeaconSearch
+{
+public:
+    BeaconSearch();
+
+    // Adds the log-likelihood ratio (key down against key up) of the dit-long window starting at
+    // the next grid step.
+    void push(float llr);
+    // Decides whatever is pending, as if the signal stopped.
+    void finish();
+    // Forgets everything, e.g. when the timing changed; step numbering continues from `next`.
+    void restart(std::int64_t next);
+    // Lines decided since the last call.
+    std::vector<BeaconCandidate> take();
+
+    // Grid steps a line must stay the best before it is decided.
+    static constexpr int SettleSteps = 32;
+
+private:
+    static constexpr int Positions = 22;
+    static constexpr std::size_t History = 4096; // steps kept: longer than any line
+    static constexpr std::size_t Recent = 64;    // steps kept per element state
+    static constexpr float Impossible = -1e30f;
+
+    struct Element
+    {
+        int position;
+        int character; // index into the position's characters
+        int mark;      // index of the mark within the character
+        int length;    // dits
+        int previousLength;
+        bool lastMark;
+    };
+    struct Path
+    {
+        float score = Impossible;
+        std::int64_t begin = 0;    // step where the character (or the line) started
+        std::int64_t previous = 0; // step where the previous character ended
+        std::int64_t line = 0;     // step where the line started
+    };
+    struct Ending
+    {
+        float score = Impossible;
+        int character = 0;
+        std::int64_t begin = 0;
+        std::int64_t previous = 0;
+        std::int64_t line = 0;
+    };
+
+    float llr(std::int64_t step) const { return m_llr[static_cast<std::size_t>(step) % History]; }
+    float markScore(std::int64_t begin, int length) const;
+    void step(std::int64_t k);
+    void decide(std::int64_t end);
+    double localScore(std::string_view code, std::int64_t begin, std::int64_t next) const;
+
+    std::array<std::string, Positions> m_characters; // allowed characters per position
+    std::array<bool, Positions> m_wordGapBefore{};
+    std::vector<Element> m_elements;
+    std::vector<Path> m_paths;                            // [element * Recent + step % Recent]
+    std::array<std::vector<Ending>, Positions> m_endings; // [position][step % History]
+    std::vector<float> m_llr;
+    std::int64_t m_pushed = 0;  // next step to receive an llr
+    std::int64_t m_stepped = 0; // next step the search runs for
+    std::int64_t m_start = 0;   // first step after a restart
+    std::int64_t m_floor = -1;  // lines must start after this step
+    std::int64_t m_bestEnd = -1;
+    float m_bestScore = Impossible;
+    std::vector<BeaconCandidate> m_decided;
+};
+
+} // namespace cw
