@@ -78,8 +78,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (from dpkg-dev) finds the libraries' packages: Qt 6, QCustomPlot, libimagequant,
-# the C++ runtime.
+# libsndfile, the C++ runtime. libsndfile is named too: the batch tool reads sound files with it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2)")
 # The window's layout is measured for Liberation Sans where the Windows fonts are missing.
 if(TARGET corvessa)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
