@@ -2,7 +2,7 @@
 # pages, documentation) and the Debian package made by `cpack -G DEB`.
 #
 # Included at the end of the top-level CMakeLists.txt, so that every target exists by then.
-# The programs install themselves: decode/ and ui/ hold their install(TARGETS) rules.
+# The programs install themselves: cli/ and ui/ hold their install(TARGETS) rules.
 
 # The application id names the desktop entry, the icon and the metadata alike: reverse DNS of
 # the home page.

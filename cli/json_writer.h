@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decode/frame_writer.h"
+#include "cli/frame_writer.h"
 
 namespace corvessa {
 

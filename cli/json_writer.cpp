@@ -1,4 +1,4 @@
-#include "decode/json_writer.h"
+#include "cli/json_writer.h"
 
 #include "decoder/beacon_decoder.h"
 #include "decoder/channel_table.h"

@@ -1,4 +1,4 @@
-#include "decode/csv_writer.h"
+#include "cli/csv_writer.h"
 
 #include "decoder/frame_csv.h"
 

@@ -1,6 +1,6 @@
-#include "indexed_png.h"
-#include "png_chunks.h"
-#include "window_capture.h"
+#include "screenshot/indexed_png.h"
+#include "tests/screenshot/png_chunks.h"
+#include "screenshot/window_capture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "screenshot_exporter.h"
+#include "screenshot/screenshot_exporter.h"
 
-#include "indexed_png.h"
-#include "screenshot_names.h"
-#include "window_capture.h"
+#include "screenshot/indexed_png.h"
+#include "screenshot/screenshot_names.h"
+#include "screenshot/window_capture.h"
 
 #include <QAbstractButton>
 #include <QDir>

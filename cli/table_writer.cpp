@@ -1,4 +1,4 @@
-#include "decode/table_writer.h"
+#include "cli/table_writer.h"
 
 #include "decoder/channel_table.h"
 #include "decoder/telemetry_frame.h"

@@ -1,4 +1,4 @@
-#include "ui/window_fonts.h"
+#include "gui_common/window_fonts.h"
 
 #include <QFont>
 #include <QStringList>

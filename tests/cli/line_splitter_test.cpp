@@ -1,4 +1,4 @@
-#include "decode/line_splitter.h"
+#include "cli/line_splitter.h"
 
 #include <gtest/gtest.h>
 #include <string>

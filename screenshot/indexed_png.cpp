@@ -1,6 +1,6 @@
-#include "indexed_png.h"
+#include "screenshot/indexed_png.h"
 
-#include "window_capture.h"
+#include "screenshot/window_capture.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "png_chunks.h"
-#include "screenshot_exporter.h"
-#include "screenshot_names.h"
+#include "tests/screenshot/png_chunks.h"
+#include "screenshot/screenshot_exporter.h"
+#include "screenshot/screenshot_names.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "png_chunks.h"
+#include "tests/screenshot/png_chunks.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "screenshot_names.h"
+#include "screenshot/screenshot_names.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,9 +1,9 @@
 // corvessa-decode: decodes saved beacon logs into CSV, JSON Lines or a table for scripts.
 
-#include "decode/csv_writer.h"
-#include "decode/json_writer.h"
-#include "decode/line_splitter.h"
-#include "decode/table_writer.h"
+#include "cli/csv_writer.h"
+#include "cli/json_writer.h"
+#include "cli/line_splitter.h"
+#include "cli/table_writer.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
 

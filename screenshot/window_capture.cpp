@@ -1,4 +1,4 @@
-#include "window_capture.h"
+#include "screenshot/window_capture.h"
 
 #include <QFile>
 #include <QImageWriter>
