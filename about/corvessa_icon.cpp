@@ -1,4 +1,4 @@
-#include "corvessa_icon.h"
+#include "about/corvessa_icon.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
-#include "info.h"
+#include "about/info.h"
 
-#include "corvessa_icon.h"
-#include "ui/window_fonts.h"
+#include "about/corvessa_icon.h"
+#include "gui_common/window_fonts.h"
 
 #include <QFrame>
 #include <QLabel>

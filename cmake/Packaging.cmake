@@ -2,7 +2,7 @@
 # pages, documentation) and the Debian package made by `cpack -G DEB`.
 #
 # Included at the end of the top-level CMakeLists.txt, so that every target exists by then.
-# The programs install themselves: decode/ and ui/ hold their install(TARGETS) rules.
+# The programs install themselves: cli/ and ui/ hold their install(TARGETS) rules.
 
 # The application id names the desktop entry, the icon and the metadata alike: reverse DNS of
 # the home page.
@@ -78,10 +78,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (from dpkg-dev) finds the libraries' packages: Qt 6, QCustomPlot, libimagequant,
-# the C++ runtime.
+# libsndfile, the C++ runtime. libsndfile is named too: the batch tool reads sound files with it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Morse decoder's FFT library, named as well: dpkg-shlibdeps appends what it finds to this.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfftw3-single3")
+# The Morse decoder's FFT library is named as well; dpkg-shlibdeps appends what it finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libfftw3-single3")
 # The window's layout is measured for Liberation Sans where the Windows fonts are missing.
 if(TARGET corvessa)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)

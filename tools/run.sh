@@ -10,4 +10,4 @@ if [ -x build/dev/ui/corvessa ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DI
     exec build/dev/ui/corvessa "$@"
 fi
 echo "No display here: decoding with the batch tool instead." >&2
-exec build/dev/decode/corvessa-decode --table "$@"
+exec build/dev/cli/corvessa-decode --table "$@"

@@ -3,9 +3,9 @@
 #include "decoder/channel_table.h"
 #include "decoder/frame_store.h"
 #include "decoder/value_text.h"
-#include "ui/qt_text.h"
-#include "ui/twips.h"
-#include "ui/window_fonts.h"
+#include "gui_common/qt_text.h"
+#include "gui_common/twips.h"
+#include "gui_common/window_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>

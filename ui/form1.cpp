@@ -5,13 +5,13 @@
 #include "decoder/beacon_decoder.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
-#include "export/screenshot_exporter.h"
+#include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
 #include "ui/channel_panel.h"
 #include "ui/history_chart.h"
-#include "ui/qt_text.h"
-#include "ui/twips.h"
-#include "ui/window_fonts.h"
+#include "gui_common/qt_text.h"
+#include "gui_common/twips.h"
+#include "gui_common/window_fonts.h"
 
 #include <QAction>
 #include <QCoreApplication>

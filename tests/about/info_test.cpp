@@ -1,5 +1,5 @@
-#include "corvessa_icon.h"
-#include "info.h"
+#include "about/corvessa_icon.h"
+#include "about/info.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "about/info.h"
 #include "decoder/frame_store.h"
-#include "export/screenshot_exporter.h"
+#include "screenshot/screenshot_exporter.h"
 #include "ui/channel_panel.h"
 #include "ui/form1.h"
 #include "ui/history_chart.h"

@@ -1,0 +1,83 @@
+#include "audio/audio_format.h"
+
+#include <array>
+#include <fstream>
+#include <string_view>
+
+namespace audio {
+namespace {
+
+bool startsWith(std::span<const unsigned char> head, std::string_view magic, std::size_t at = 0)
+{
+    if (head.size() < at + magic.size())
+        return false;
+    for (std::size_t i = 0; i < magic.size(); ++i)
+        if (head[at + i] != static_cast<unsigned char>(magic[i]))
+            return false;
+    return true;
+}
+
+// Length in bytes of the MPEG audio frame whose header starts at `at`, 0 when it is none.
+std::size_t mpegFrameLength(std::span<const unsigned char> head, std::size_t at)
+{
+    if (head.size() < at + 4)
+        return 0;
+    const unsigned b1 = head[at + 1];
+    const unsigned b2 = head[at + 2];
+    if (head[at] != 0xFF || (b1 & 0xE0) != 0xE0)
+        return 0;
+    const unsigned version = (b1 >> 3) & 3; // 0: 2.5, 2: 2, 3: 1
+    const unsigned layer = (b1 >> 1) & 3;   // 1: III, 2: II, 3: I
+    const unsigned bitrateIndex = b2 >> 4;
+    const unsigned rateIndex = (b2 >> 2) & 3;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return 0;
+    // Bit rates in kbit/s: MPEG-1 layers I, II, III, then MPEG-2/2.5 layer I, layers II/III.
+    static constexpr std::array<std::array<unsigned, 15>, 5> Bitrates{{
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    }};
+    static constexpr std::array<unsigned, 3> Rates{44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const unsigned table = mpeg1 ? 3 - layer : (layer == 3 ? 3 : 4);
+    const unsigned bitrate = Bitrates[table][bitrateIndex] * 1000;
+    const unsigned rate = Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const unsigned padding = (b2 >> 1) & 1;
+    if (layer == 3)
+        return (12 * bitrate / rate + padding) * 4;
+    const unsigned perFrame = layer == 1 && !mpeg1 ? 72 : 144;
+    return perFrame * bitrate / rate + padding;
+}
+
+} // namespace
+
+bool looksLikeAudio(std::span<const unsigned char> head)
+{
+    if ((startsWith(head, "RIFF") || startsWith(head, "RIFX") || startsWith(head, "RF64") ||
+         startsWith(head, "BW64")) &&
+        startsWith(head, "WAVE", 8))
+        return true;
+    if (startsWith(head, "FORM") && (startsWith(head, "AIFF", 8) || startsWith(head, "AIFC", 8)))
+        return true;
+    if (startsWith(head, "fLaC") || startsWith(head, "OggS") || startsWith(head, ".snd") ||
+        startsWith(head, "caff") || startsWith(head, "ID3"))
+        return true;
+    // A bare MPEG stream: one header could be chance (UTF-16 text starts with FF FE), two in a row
+    // at the right distance are not.
+    const std::size_t length = mpegFrameLength(head, 0);
+    return length > 0 && mpegFrameLength(head, length) > 0;
+}
+
+bool isAudioFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::array<char, 4096> buffer{};
+    file.read(buffer.data(), buffer.size());
+    const auto count = static_cast<std::size_t>(file.gcount());
+    return looksLikeAudio(std::span(reinterpret_cast<const unsigned char *>(buffer.data()), count));
+}
+
+} // namespace audio

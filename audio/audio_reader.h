@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Reading sound files as one stream of mono samples, block by block, in bounded memory.
+namespace audio {
+
+class Decimator;
+
+class AudioReader
+{
+public:
+    static constexpr double MinRate = 8000;  // Hz; lower rates are refused
+    static constexpr double MaxRate = 48000; // Hz; higher rates are decimated to this or below
+
+    // Opens the file; when it is no sound file (by content), is empty or has a refused rate,
+    // error() says so and read() delivers nothing.
+    explicit AudioReader(const std::string &path);
+    ~AudioReader();
+    AudioReader(const AudioReader &) = delete;
+    AudioReader &operator=(const AudioReader &) = delete;
+
+    // Replaces `block` with the next samples (channels mixed, at sampleRate()), about
+    // `frames` input frames' worth. False at the end of the stream, or when reading failed:
+    // then error() tells what happened after the samples already delivered.
+    bool read(std::vector<float> &block, std::size_t frames = 8192);
+
+    // Empty while all is well, else "<path>: <what is wrong>".
+    const std::string &error() const { return m_error; }
+    // Output rate in Hz (the file's rate, or that divided by a whole factor above 48 kHz).
+    double sampleRate() const { return m_sampleRate; }
+    double fileRate() const { return m_fileRate; }
+    int channels() const { return m_channels; }
+    // Length in seconds from the file's header; 0 when the file does not tell.
+    double durationS() const;
+    // Share of the file read so far, 0 to 1 (0 when the length is not known).
+    double progress() const;
+
+private:
+    void fail(const std::string &what);
+    void checkEnd();
+
+    struct Handle;
+    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<Decimator> m_decimator;
+    std::string m_path;
+    std::string m_error;
+    double m_sampleRate = 0;
+    double m_fileRate = 0;
+    int m_channels = 0;
+    long long m_frames = -1; // from the header; -1 unknown
+    long long m_read = 0;
+    bool m_lossy = false;
+    std::vector<float> m_interleaved;
+    std::vector<float> m_mono;
+};
+
+} // namespace audio

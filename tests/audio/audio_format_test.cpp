@@ -1,0 +1,65 @@
+#include "audio/audio_format.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace audio {
+namespace {
+
+struct SniffCase
+{
+    const char *name;
+    std::vector<unsigned char> head;
+    bool audio;
+};
+
+std::vector<unsigned char> bytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+// Two MPEG-1 layer III frame headers, 128 kbit/s at 44.1 kHz (417 bytes apart), or only the first.
+std::vector<unsigned char> mpegFrames(bool second)
+{
+    std::vector<unsigned char> head(600, 0);
+    head[0] = 0xFF;
+    head[1] = 0xFB;
+    head[2] = 0x90;
+    if (second) {
+        head[417] = 0xFF;
+        head[418] = 0xFB;
+        head[419] = 0x90;
+    }
+    return head;
+}
+
+class SniffTest : public testing::TestWithParam<SniffCase>
+{
+};
+
+TEST_P(SniffTest, TellsSoundFromText)
+{
+    EXPECT_EQ(looksLikeAudio(GetParam().head), GetParam().audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, SniffTest,
+    testing::Values(
+        SniffCase{"Wav", bytes(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), true},
+        SniffCase{"RiffNotWave", bytes(std::string("RIFF\x24\0\0\0AVI LIST", 16)), false},
+        SniffCase{"Flac", bytes("fLaC\0\0\0\x22"), true},
+        SniffCase{"Ogg", bytes("OggS\0\x02"), true},
+        SniffCase{"Mp3Tagged", bytes("ID3\x04\0\0\0\0\0\0"), true},
+        SniffCase{"Mp3Frames", mpegFrames(true), true},
+        SniffCase{"OneFrameHeaderOnly", mpegFrames(false), false},
+        SniffCase{"Aiff", bytes(std::string("FORM\0\0\0\0AIFFCOMM", 16)), true},
+        SniffCase{"BeaconLog", bytes("ON01TR 00 A0 7F 28 14 6E 70 78\nON02TR ..."), false},
+        SniffCase{"LogStartingLikeATag", bytes("RIFF is not a WAVE file\n"), false},
+        // UTF-16 text: FF FE and '#' make one plausible MPEG header.
+        SniffCase{"Utf16Text", bytes(std::string("\xFF\xFE#\0 \0O\0N\0", 10)), false},
+        SniffCase{"Empty", {}, false}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace audio

@@ -1,0 +1,230 @@
+#include "audio/audio_reader.h"
+#include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/sound_file_writer.h"
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace audio {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own per test, removed afterwards.
+class TempFolder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name =
+            std::string("corvessa_audio_") + test->test_suite_name() + "_" + test->name();
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        m_folder = fs::temp_directory_path() / name;
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+    fs::path file(const std::string &name) const { return m_folder / name; }
+
+    fs::path m_folder;
+};
+
+// Writes `channels` channels: the signal in the first, silence in the others.
+void writeFile(const fs::path &path, const std::vector<float> &mono, int rate, int channels,
+               int format)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<float> frames(4096 * width);
+    for (std::size_t at = 0; at < mono.size(); at += 4096) {
+        const std::size_t count = std::min<std::size_t>(4096, mono.size() - at);
+        std::fill(frames.begin(), frames.end(), 0.0F);
+        for (std::size_t i = 0; i < count; ++i)
+            frames[i * width] = mono[at + i];
+        sf_writef_float(file, frames.data(), static_cast<sf_count_t>(count));
+    }
+    sf_close(file);
+}
+
+struct ReadAll
+{
+    std::vector<float> samples;
+    std::string error;
+    double rate = 0;
+    double duration = 0;
+    bool progressRose = true;
+    double lastProgress = 0;
+};
+
+ReadAll readAll(const fs::path &path)
+{
+    AudioReader reader(path.string());
+    ReadAll result;
+    result.rate = reader.sampleRate();
+    result.duration = reader.durationS();
+    std::vector<float> block;
+    while (reader.read(block, 4096)) {
+        result.samples.insert(result.samples.end(), block.begin(), block.end());
+        result.progressRose = result.progressRose && reader.progress() >= result.lastProgress;
+        result.lastProgress = reader.progress();
+    }
+    result.error = reader.error();
+    return result;
+}
+
+// Amplitude of the tone at `hz` over key-down spans of the truth's first line.
+double toneAmplitude(const std::vector<float> &samples, double rate, double hz, double fromS,
+                     double toS)
+{
+    std::complex<double> sum;
+    const auto first = static_cast<std::size_t>(fromS * rate);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(toS * rate));
+    for (std::size_t i = first; i < last; ++i)
+        sum += static_cast<double>(samples[i]) *
+               std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
+    return 2 * std::abs(sum) / static_cast<double>(last - first);
+}
+
+struct FormatCase
+{
+    const char *name;
+    const char *file;
+    int rate;
+    int channels;
+    int format;
+    double expectedRate;
+};
+
+class AudioFormatTest : public TempFolder, public testing::WithParamInterface<FormatCase>
+{
+};
+
+// Every supported kind of file reads as one mono stream at 8 to 48 kHz that keeps the tone's
+// level (mixed down by the channel count) and the file's length.
+TEST_P(AudioFormatTest, ReadsAsMonoAtAnAllowedRate)
+{
+    const auto &param = GetParam();
+    siggen::Options options;
+    options.sampleRate = param.rate;
+    options.noise = false;
+    options.amplitude = 0.5;
+    options.lines = {"TTTTT"}; // long key-down spans
+    options.content = siggen::Content::Traffic;
+    options.wpm = 10;
+    const siggen::Signal signal = siggen::generate(options);
+    const fs::path path = file(param.file);
+    writeFile(path, signal.samples, param.rate, param.channels, param.format);
+
+    const ReadAll read = readAll(path);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.rate, param.expectedRate);
+    const double seconds = static_cast<double>(signal.samples.size()) / param.rate;
+    EXPECT_NEAR(read.duration, seconds, 0.01 * seconds);
+    EXPECT_NEAR(static_cast<double>(read.samples.size()) / read.rate, seconds, 0.01 * seconds);
+    EXPECT_TRUE(read.progressRose);
+    EXPECT_DOUBLE_EQ(read.lastProgress, 1.0);
+
+    // The first dash (3.6 s into the traffic: lead-in 1 s), its middle 0.2 s.
+    const auto &truth = signal.truth.at(0);
+    const double amplitude = toneAmplitude(read.samples, read.rate, options.toneHz,
+                                           truth.startS + 0.1, truth.startS + 0.3);
+    EXPECT_NEAR(20 * std::log10(amplitude * param.channels / 0.5), 0, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AudioFormatTest,
+    testing::Values(
+        FormatCase{"Wav16", "a.wav", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
+        FormatCase{"WavFloatStereo", "a.wav", 22050, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050},
+        FormatCase{"Wav8k", "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000},
+        FormatCase{"Wav24Quad", "a.wav", 44100, 4, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100},
+        FormatCase{"Flac", "a.flac", 16000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000},
+        FormatCase{"OggVorbis", "a.ogg", 48000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000},
+        FormatCase{"Mp3Stereo", "a.mp3", 44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                   44100},
+        FormatCase{"Wav96k", "a.wav", 96000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
+        FormatCase{"Flac88k", "a.flac", 88200, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100},
+        FormatCase{"Wav192k", "a.wav", 192000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000},
+        FormatCase{"NamedAsText", "pass.txt", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+struct FaultCase
+{
+    const char *name;
+    const char *file;
+    int format;        // 0: the bytes below instead of a sound file; -1: no file
+    std::string bytes; // contents when format is 0
+    double keepShare;  // share of the file kept (< 1: cut short)
+    int rate;
+    std::size_t samples; // samples in the sound file
+    const char *message; // part of the expected error
+    double deliveredS;   // at least this much sound still comes out before the error
+};
+
+class AudioFaultTest : public TempFolder, public testing::WithParamInterface<FaultCase>
+{
+};
+
+TEST_P(AudioFaultTest, NamesTheFileAndWhatIsWrong)
+{
+    const auto &param = GetParam();
+    const fs::path path = file(param.file);
+    if (param.format == 0) {
+        std::ofstream(path, std::ios::binary) << param.bytes;
+    } else if (param.format > 0) {
+        siggen::Options options;
+        options.sampleRate = param.rate;
+        options.content = siggen::Content::Noise;
+        options.durationS = static_cast<double>(param.samples) / param.rate;
+        writeFile(path, siggen::generate(options).samples, param.rate, 1, param.format);
+        if (param.keepShare < 1)
+            fs::resize_file(path, static_cast<std::uintmax_t>(
+                                      static_cast<double>(fs::file_size(path)) * param.keepShare));
+    }
+    const ReadAll read = readAll(path);
+    EXPECT_NE(read.error.find(path.string() + ": "), std::string::npos) << read.error;
+    EXPECT_NE(read.error.find(param.message), std::string::npos) << read.error;
+    if (param.deliveredS > 0)
+        EXPECT_GE(static_cast<double>(read.samples.size()) / read.rate, param.deliveredS);
+    else
+        EXPECT_TRUE(read.samples.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AudioFaultTest,
+    testing::Values(FaultCase{"TextLogNamedWav", "log.wav", 0, "ON01TR 00 A0 7F 28 14 6E 70 78\n",
+                              1, 0, 0, "not a sound file", 0},
+                    FaultCase{"EmptyFile", "empty.wav", 0, "", 1, 0, 0, "empty", 0},
+                    FaultCase{"Missing", "missing.wav", -1, "", 1, 0, 0, "", 0},
+                    FaultCase{"NoSamples", "none.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 1,
+                              8000, 0, "no samples", 0},
+                    FaultCase{"OneSample", "one.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 1, 8000,
+                              1, "single sample", 0},
+                    FaultCase{"RateTooLow", "low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 1,
+                              4000, 4000, "below 8000 Hz", 0},
+                    FaultCase{"TruncatedWav", "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 0.5,
+                              8000, 80000, "truncated", 4.9},
+                    FaultCase{"TruncatedFlac", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "",
+                              0.5, 8000, 80000, "after", 3},
+                    FaultCase{"TruncatedOgg", "cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "", 0.5,
+                              8000, 80000, "truncated", 3},
+                    FaultCase{"TruncatedMp3", "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                              "", 0.5, 8000, 80000, "truncated", 3}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace audio
