@@ -11,7 +11,8 @@ CsvWriter::CsvWriter(std::FILE *out) : m_out(out)
     std::fwrite(m_row.data(), 1, m_row.size(), m_out);
 }
 
-void CsvWriter::write(std::int64_t number, const TelemetryFrame &frame)
+void CsvWriter::write(std::int64_t number, const TelemetryFrame &frame,
+                      const std::optional<AudioOrigin> & /*origin*/)
 {
     m_row.clear();
     appendFrameCsvRow(m_row, number, frame);

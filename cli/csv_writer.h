@@ -11,7 +11,8 @@ class CsvWriter : public FrameWriter
 {
 public:
     explicit CsvWriter(std::FILE *out);
-    void write(std::int64_t number, const TelemetryFrame &frame) override;
+    void write(std::int64_t number, const TelemetryFrame &frame,
+               const std::optional<AudioOrigin> &origin) override;
     bool finish(std::optional<std::string_view> satelliteLabel) override;
 
 private:

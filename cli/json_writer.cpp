@@ -9,7 +9,8 @@
 
 namespace corvessa {
 
-void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame)
+void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame,
+                       const std::optional<AudioOrigin> &origin)
 {
     const auto identifier = frame.identifier.view();
     const auto label = satelliteLabel(identifier);
@@ -23,6 +24,10 @@ void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame)
         modeName ? nlohmann::ordered_json(*modeName) : nlohmann::ordered_json();
     for (int channel = 1; channel <= ChannelCount; ++channel)
         object[std::string(csvColumnName(channel))] = frame.value(channel);
+    if (origin) {
+        object["time_s"] = origin->timeS;
+        object["confidence"] = origin->confidence;
+    }
 
     auto line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';

@@ -9,7 +9,8 @@ class JsonWriter : public FrameWriter
 {
 public:
     explicit JsonWriter(std::FILE *out) : m_out(out) {}
-    void write(std::int64_t number, const TelemetryFrame &frame) override;
+    void write(std::int64_t number, const TelemetryFrame &frame,
+               const std::optional<AudioOrigin> &origin) override;
     bool finish(std::optional<std::string_view> satelliteLabel) override;
 
 private:

@@ -1,20 +1,26 @@
-// corvessa-decode: decodes saved beacon logs into CSV, JSON Lines or a table for scripts.
+// corvessa-decode: decodes saved beacon logs and recordings into CSV, JSON Lines or a table for
+// scripts, or into a text copy of what was heard.
 
+#include "audio/audio_format.h"
+#include "cli/audio_input.h"
 #include "cli/csv_writer.h"
 #include "cli/json_writer.h"
 #include "cli/line_splitter.h"
 #include "cli/table_writer.h"
+#include "cli/transcript_writer.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,26 +28,39 @@ namespace {
 using namespace corvessa;
 
 constexpr std::string_view Usage =
-    "Usage: corvessa-decode [--csv | --json | --table] [FILE ...]\n"
+    "Usage: corvessa-decode [--csv | --json | --table | --transcript] [--wpm N] [--tone HZ]\n"
+    "                       [FILE ...]\n"
     "Decode the CW telemetry beacon lines of BeEagleSAT (ON01TR) and DAVURAVA (ON02TR).\n"
     "\n"
-    "Reads the FILEs in order as one text (standard input when none is given, or for -)\n"
-    "and writes one record per beacon line to standard output.\n"
+    "Reads the FILEs in order (standard input when none is given, or for -) and writes one\n"
+    "record per beacon line to standard output. Text files are read as one text of copied\n"
+    "lines; sound files (WAV, FLAC, Ogg Vorbis, MP3 and others, told apart by their content)\n"
+    "are decoded from the Morse tone itself.\n"
     "\n"
-    "  --csv      comma-separated values with a header line (the default)\n"
-    "  --json     JSON Lines, one object per frame\n"
-    "  --table    aligned columns for reading, headed by the satellite\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --csv         comma-separated values with a header line (the default)\n"
+    "  --json        JSON Lines, one object per frame; frames from sound also carry\n"
+    "                time_s (seconds into the file) and confidence (0 to 1)\n"
+    "  --table       aligned columns for reading, headed by the satellite\n"
+    "  --transcript  the text copy instead of frames: beacon lines, those from sound after\n"
+    "                a '#' comment with time, tone, speed and confidence; doubtful lines\n"
+    "                ('# ?') and other Morse ('# heard:') as comments\n"
+    "  --wpm N       speed of the Morse in sound files, 10 to 35 words per minute\n"
+    "                (found by itself when not given)\n"
+    "  --tone HZ     audio tone of the Morse in sound files, 150 to 3500 Hz\n"
+    "                (found by itself when not given)\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 on success (also when no beacon line was found), 1 when a file\n"
-    "could not be read or the output could not be written, 2 on a usage error.\n";
+    "could not be read to its end (what came before is still written) or the output\n"
+    "could not be written, 2 on a usage error.\n";
 
 enum class Format
 {
     Csv,
     Json,
-    Table
+    Table,
+    Transcript
 };
 
 void print(std::FILE *stream, std::string_view text)
@@ -61,23 +80,30 @@ std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
         return std::make_unique<JsonWriter>(out);
     case Format::Table:
         return std::make_unique<TableWriter>(out);
+    case Format::Transcript:
+        return nullptr;
     case Format::Csv:
         break;
     }
     return std::make_unique<CsvWriter>(out);
 }
 
-// Decodes the lines of all inputs as one text, handing each frame to the writer.
+// Decodes the lines of all inputs as one text, and the beacon lines heard in sound files, handing
+// each frame to the writer or each line to the transcript.
 class Decoder
 {
 public:
-    explicit Decoder(FrameWriter &writer) : m_writer(writer) {}
+    // Exactly one of `writer` and `transcript` is set.
+    Decoder(FrameWriter *writer, TranscriptWriter *transcript)
+        : m_writer(writer), m_transcript(transcript)
+    {
+    }
 
     // Reads one input to its end; false with errno set when it could not be read.
     bool read(std::FILE *in)
     {
         std::vector<char> buffer(1 << 16);
-        const auto onLine = [this](std::string_view line) { decode(line); };
+        const auto onLine = [this](std::string_view line) { decode(line, nullptr); };
         while (true) {
             const auto size = std::fread(buffer.data(), 1, buffer.size(), in);
             m_splitter.feed(std::string_view(buffer.data(), size), onLine);
@@ -86,36 +112,87 @@ public:
         }
     }
 
+    // One event heard in a sound file.
+    void heard(const cw::Event &event)
+    {
+        const Heard heard{event.startS, event.toneHz, event.wpm, event.confidence};
+        switch (event.kind) {
+        case cw::EventKind::Beacon:
+            decode(event.text, &heard);
+            break;
+        case cw::EventKind::Doubtful:
+            if (m_transcript)
+                m_transcript->doubtful(event.text, heard);
+            break;
+        case cw::EventKind::Text:
+            if (m_transcript)
+                m_transcript->text(event.text, heard);
+            break;
+        }
+    }
+
+    // A sound file starts: a text line cut short before it does not join what follows.
+    void startSound(const std::string &name)
+    {
+        m_splitter.finish([this](std::string_view line) { decode(line, nullptr); });
+        if (m_transcript)
+            m_transcript->file(name);
+    }
+
     bool finish()
     {
-        m_splitter.finish([this](std::string_view line) { decode(line); });
-        return m_writer.finish(m_label);
+        m_splitter.finish([this](std::string_view line) { decode(line, nullptr); });
+        return m_writer == nullptr || m_writer->finish(m_label);
     }
 
 private:
-    void decode(std::string_view line)
+    void decode(std::string_view line, const Heard *heard)
     {
         if (!decodeBeaconLine(line, m_frame))
             return;
         if (const auto label = satelliteLabel(m_frame.identifier.view()))
             m_label = label;
-        m_writer.write(++m_count, m_frame);
+        if (m_transcript) {
+            m_transcript->beacon(line, heard);
+            return;
+        }
+        std::optional<AudioOrigin> origin;
+        if (heard)
+            origin = AudioOrigin{heard->startS, heard->confidence};
+        m_writer->write(++m_count, m_frame, origin);
     }
 
-    FrameWriter &m_writer;
+    FrameWriter *m_writer;
+    TranscriptWriter *m_transcript;
     LineSplitter m_splitter;
     TelemetryFrame m_frame;
     std::int64_t m_count = 0;
     std::optional<std::string_view> m_label;
 };
 
+// A number within [low, high] from an option's value, or none.
+std::optional<double> numberIn(std::string_view text, double low, double high)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     Format format = Format::Csv;
+    cw::Hints hints;
     std::vector<std::string> files;
     bool optionsEnded = false;
+    const auto usageError = [](const std::string &message) {
+        complain(message);
+        print(stderr, Usage);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
@@ -128,6 +205,18 @@ int main(int argc, char **argv)
             format = Format::Json;
         } else if (arg == "--table") {
             format = Format::Table;
+        } else if (arg == "--transcript") {
+            format = Format::Transcript;
+        } else if (arg == "--wpm" || arg == "--tone") {
+            const bool speed = arg == "--wpm";
+            if (i + 1 == argc)
+                return usageError("option '" + std::string(arg) + "' needs a value");
+            const auto value = speed ? numberIn(argv[++i], 10, 35) : numberIn(argv[++i], 150, 3500);
+            if (!value)
+                return usageError("bad value '" + std::string(argv[i]) + "' for " +
+                                  std::string(arg) +
+                                  (speed ? ": 10 to 35 words per minute" : ": 150 to 3500 Hz"));
+            (speed ? hints.wpm : hints.toneHz) = *value;
         } else if (arg == "--help") {
             print(stdout, Usage);
             return 0;
@@ -135,9 +224,7 @@ int main(int argc, char **argv)
             print(stdout, "corvessa-decode " CORVESSA_VERSION "\n");
             return 0;
         } else {
-            complain("unknown option '" + std::string(arg) + "'");
-            print(stderr, Usage);
-            return 2;
+            return usageError("unknown option '" + std::string(arg) + "'");
         }
     }
     if (files.empty())
@@ -147,10 +234,23 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, outputBuffer.data(), _IOFBF, outputBuffer.size());
 
     const auto writer = makeWriter(format, stdout);
-    Decoder decoder(*writer);
+    TranscriptWriter transcript(stdout);
+    Decoder decoder(writer.get(), format == Format::Transcript ? &transcript : nullptr);
+    const bool progress = isatty(STDERR_FILENO) != 0;
     int status = 0;
     for (const auto &file : files) {
         const bool isStdin = file == "-";
+        if (!isStdin && audio::isAudioFile(file)) {
+            decoder.startSound(file);
+            std::string error;
+            if (!decodeAudioFile(
+                    file, hints, progress, [&](const cw::Event &event) { decoder.heard(event); },
+                    error)) {
+                complain(error);
+                status = 1;
+            }
+            continue;
+        }
         errno = 0;
         std::FILE *in = isStdin ? stdin : std::fopen(file.c_str(), "rb");
         const bool ok = in != nullptr && decoder.read(in);

@@ -66,7 +66,8 @@ TableWriter::~TableWriter()
         std::fclose(m_spool);
 }
 
-void TableWriter::write(std::int64_t /*number*/, const TelemetryFrame &frame)
+void TableWriter::write(std::int64_t /*number*/, const TelemetryFrame &frame,
+                        const std::optional<AudioOrigin> & /*origin*/)
 {
     ++m_count;
     if (!m_spoolFailed && std::fwrite(&frame, sizeof frame, 1, m_spool) != 1)

@@ -18,7 +18,8 @@ public:
     TableWriter(const TableWriter &) = delete;
     TableWriter &operator=(const TableWriter &) = delete;
 
-    void write(std::int64_t number, const TelemetryFrame &frame) override;
+    void write(std::int64_t number, const TelemetryFrame &frame,
+               const std::optional<AudioOrigin> &origin) override;
     bool finish(std::optional<std::string_view> satelliteLabel) override;
 
 private:

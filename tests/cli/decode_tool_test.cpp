@@ -1,6 +1,7 @@
+#include "tests/cli/decode_tool_fixture.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -8,53 +9,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Result
-{
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class DecodeToolTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "corvessa-decode-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    fs::path write(const std::string &name, std::string_view content) const
-    {
-        std::ofstream(m_folder / name, std::ios::binary) << content;
-        return m_folder / name;
-    }
-
-    // Runs the tool in the test folder with the given arguments and standard input.
-    Result run(const std::string &arguments, std::string_view input = {}) const
-    {
-        write("stdin", input);
-        const std::string command = "cd '" + m_folder.string() + "' && '" DECODE_TOOL "' " +
-                                    arguments + " <stdin >stdout 2>stderr";
-        const int status = std::system(command.c_str());
-        return {readFile(m_folder / "stdout"), readFile(m_folder / "stderr"),
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-
-    fs::path m_folder;
-};
 
 constexpr std::string_view Header =
     "frame,identifier,obc_mode,bat_voltage_v,bat_current_ma,"

@@ -1,0 +1,232 @@
+#include "tests/cli/decode_tool_fixture.h"
+#include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/sound_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class AudioDecodeTest : public DecodeToolTest
+{
+protected:
+    // Writes generated beacon audio into the test folder; returns the lines sent.
+    std::vector<siggen::TruthLine> writeSound(const std::string &name, siggen::Options options,
+                                              double keepShare = 1) const
+    {
+        const siggen::Signal signal = siggen::generate(options);
+        const std::string path = (m_folder / name).string();
+        {
+            siggen::SoundFileWriter writer(path, siggen::SoundFileWriter::formatFor(path),
+                                           siggen::SampleType::Int16, signal.sampleRate);
+            EXPECT_TRUE(writer.write(signal.samples)) << writer.error();
+        }
+        if (keepShare < 1)
+            fs::resize_file(path, static_cast<std::uintmax_t>(
+                                      static_cast<double>(fs::file_size(path)) * keepShare));
+        return signal.truth;
+    }
+};
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Beacon lines of a transcript (the lines that are not comments).
+std::vector<std::string> beaconLines(const std::string &transcript)
+{
+    std::vector<std::string> out;
+    for (const auto &line : lines(transcript))
+        if (!line.starts_with('#'))
+            out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> texts(const std::vector<siggen::TruthLine> &truth)
+{
+    std::vector<std::string> out;
+    for (const auto &line : truth)
+        out.push_back(line.text);
+    return out;
+}
+
+siggen::Options comfortable(unsigned long long seed)
+{
+    siggen::Options options;
+    options.seed = seed;
+    options.snrDb = 10;
+    options.wpm = 22;
+    options.lineCount = 2;
+    options.sampleRate = 8000;
+    return options;
+}
+
+struct SoundCase
+{
+    const char *name;
+    const char *file;
+    double sampleRate;
+    double toneHz;
+    double wpm;
+};
+
+class SoundFormatTest : public AudioDecodeTest, public testing::WithParamInterface<SoundCase>
+{
+};
+
+TEST_P(SoundFormatTest, DecodesTheLinesSent)
+{
+    const auto &param = GetParam();
+    siggen::Options options = comfortable(3);
+    options.sampleRate = param.sampleRate;
+    options.toneHz = param.toneHz;
+    options.wpm = param.wpm;
+    const auto truth = writeSound(param.file, options);
+    const auto result = run(std::string("--transcript ") + param.file);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(beaconLines(result.out), texts(truth)) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundFormatTest,
+                         testing::Values(SoundCase{"Wav", "pass.wav", 8000, 800, 22},
+                                         SoundCase{"Flac", "pass.flac", 22050, 1500, 16},
+                                         SoundCase{"Mp3", "pass.mp3", 44100, 600, 28}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// As a SatNOGS observation comes: Ogg Vorbis, 48 kHz mono, the tone near 1 kHz and drifting a
+// little; lines separated by BT. Every beacon line follows a comment with its time, tone, speed
+// and confidence.
+TEST_F(AudioDecodeTest, TranscriptOfAnOggPass)
+{
+    siggen::Options options = comfortable(8);
+    options.sampleRate = 48000;
+    options.toneHz = 1012;
+    options.driftHalfSpanHz = 20;
+    options.lineCount = 3;
+    options.layout.separator = siggen::Separator::Break;
+    const auto truth = writeSound("pass.ogg", options);
+    const auto result = run("--transcript pass.ogg");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(beaconLines(result.out), texts(truth)) << result.out;
+
+    const auto all = lines(result.out);
+    std::size_t next = 0;
+    for (std::size_t i = 1; i < all.size() && next < truth.size(); ++i) {
+        if (all[i] != truth[next].text)
+            continue;
+        double h = 0, m = 0, s = 0, tone = 0, wpm = 0, confidence = 0;
+        ASSERT_EQ(std::sscanf(all[i - 1].c_str(),
+                              "# %lf:%lf:%lf tone %lf Hz %lf WPM confidence %lf", &h, &m, &s, &tone,
+                              &wpm, &confidence),
+                  6)
+            << all[i - 1];
+        EXPECT_NEAR(h * 3600 + m * 60 + s, truth[next].startS, 1.0) << all[i - 1];
+        EXPECT_NEAR(tone, truth[next].toneHz, 15) << all[i - 1];
+        EXPECT_NEAR(wpm, options.wpm, 3) << all[i - 1];
+        EXPECT_GT(confidence, 0.5) << all[i - 1];
+        EXPECT_LE(confidence, 1.0) << all[i - 1];
+        ++next;
+    }
+    EXPECT_EQ(next, truth.size());
+}
+
+// A transcript read back as text gives the frames the sound gives.
+TEST_F(AudioDecodeTest, TranscriptDecodesToTheSameFrames)
+{
+    siggen::Options options = comfortable(21);
+    options.lineCount = 3;
+    writeSound("pass.wav", options);
+    const auto transcript = run("--transcript pass.wav");
+    ASSERT_EQ(transcript.status, 0) << transcript.err;
+    write("pass.txt", transcript.out);
+    const auto fromSound = run("pass.wav");
+    const auto fromText = run("pass.txt");
+    EXPECT_EQ(fromText.status, 0);
+    EXPECT_EQ(fromText.out, fromSound.out);
+    EXPECT_EQ(lines(fromSound.out).size(), 4u) << fromSound.out; // header and three frames
+}
+
+// Text and sound on one command line: frames numbered across both, in argument order; JSON
+// gives time and confidence only for frames from sound.
+TEST_F(AudioDecodeTest, TextAndSoundMixed)
+{
+    write("before.log", "ON02TR 01 02 03 04 05 06 07 08\nON01TR 02");
+    write("after.log", "ON01TR 00 A0 7F 28 14 6E 70 78\n");
+    siggen::Options options = comfortable(5);
+    const auto truth = writeSound("pass.flac", options);
+    const auto result = run("--json before.log pass.flac after.log");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<nlohmann::json> frames;
+    for (const auto &line : lines(result.out))
+        frames.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(frames.size(), 2 + truth.size()) << result.out;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]["frame"], i + 1);
+        const bool fromSound = i >= 1 && i <= truth.size();
+        EXPECT_EQ(frames[i].contains("time_s"), fromSound) << frames[i];
+        EXPECT_EQ(frames[i].contains("confidence"), fromSound) << frames[i];
+    }
+    EXPECT_EQ(frames.front()["identifier"], "ON02TR");
+    EXPECT_EQ(frames.back()["bat_voltage_v"], 11.0);
+    EXPECT_NEAR(frames[1]["time_s"].get<double>(), truth[0].startS, 1.0);
+}
+
+struct FaultCase
+{
+    const char *name;
+    const char *arguments;
+    int status;
+    const char *message;
+};
+
+class AudioFaultTest : public AudioDecodeTest, public testing::WithParamInterface<FaultCase>
+{
+};
+
+// A sound file that fails part way still gives the frames heard before the fault; text files
+// that only look like sound by name are read as text.
+TEST_P(AudioFaultTest, ReportsTheFileAndKeepsWhatCameBefore)
+{
+    siggen::Options options = comfortable(13);
+    options.lineCount = 4;
+    const auto truth = writeSound("cut.wav", options, 0.6);
+    siggen::Options low = comfortable(1);
+    low.sampleRate = 4000;
+    low.lineCount = 1;
+    low.toneHz = 700;
+    writeSound("low.wav", low);
+    write("log.wav", "ON01TR 00 A0 7F 28 14 6E 70 78\n");
+    write("empty.wav", "");
+
+    const auto &param = GetParam();
+    const auto result = run(std::string("--transcript ") + param.arguments);
+    EXPECT_EQ(result.status, param.status);
+    EXPECT_NE(result.err.find(param.message), std::string::npos) << result.err;
+    if (std::string(param.name) == "Truncated") {
+        // The first two lines lie wholly in the first 60 % of the file.
+        const auto heard = beaconLines(result.out);
+        ASSERT_GE(heard.size(), 2u) << result.out;
+        EXPECT_EQ(heard[0], truth[0].text);
+        EXPECT_EQ(heard[1], truth[1].text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AudioFaultTest,
+    testing::Values(FaultCase{"Truncated", "cut.wav", 1, "cut.wav: truncated"},
+                    FaultCase{"RateTooLow", "low.wav log.wav", 1, "low.wav: sample rate 4000 Hz"},
+                    FaultCase{"TextNamedWav", "log.wav", 0, ""},
+                    FaultCase{"EmptyFileIsEmptyText", "empty.wav", 0, ""},
+                    FaultCase{"BadSpeed", "--wpm 60 cut.wav", 2, "10 to 35 words per minute"},
+                    FaultCase{"BadTone", "--tone 50x cut.wav", 2, "150 to 3500 Hz"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
