@@ -216,7 +216,7 @@ std::string cell(const Score &score)
 // Noise only or ordinary traffic: beacon lines that should not be there.
 void falseLines(const Settings &settings, bool multimon, const fs::path &folder)
 {
-    std::printf("\nFalse beacon lines in %.0f minutes of audio (%g Hz):\n\n", settings.falseMinutes,
+    std::printf("\nFalse beacon lines in %g minutes of audio (%g Hz):\n\n", settings.falseMinutes,
                 settings.rate);
     std::printf(
         "| audio | Corvessa frames | Corvessa doubtful | multimon-ng beacon-like lines |\n");

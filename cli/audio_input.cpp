@@ -3,6 +3,7 @@
 #include "audio/audio_reader.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace corvessa {
@@ -12,7 +13,7 @@ namespace {
 class ProgressBar
 {
 public:
-    ProgressBar(const std::string &name, bool shown) : m_name(name), m_shown(shown) {}
+    ProgressBar(std::string name, bool shown) : m_name(std::move(name)), m_shown(shown) {}
     ~ProgressBar()
     {
         if (m_drawn)

@@ -69,8 +69,9 @@ decoded as they are typed or pasted into a window that shows the calibrated
 channels of a frame and plots any channel over all frames; the window saves
 a PNG picture of it.
 .
-The command-line tool corvessa-decode turns saved logs into CSV, JSON Lines
-or a table for scripts and spreadsheets.")
+The command-line tool corvessa-decode turns saved logs, and recordings of the
+beacon's sound (WAV, FLAC, Ogg Vorbis, MP3), into CSV, JSON Lines, a table or
+a text copy for scripts and spreadsheets.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -179,6 +179,28 @@ TEST_F(AudioDecodeTest, TextAndSoundMixed)
     EXPECT_NEAR(frames[1]["time_s"].get<double>(), truth[0].startS, 1.0);
 }
 
+// The progress bar appears on a terminal, for files longer than a minute, and nowhere else.
+TEST_F(AudioDecodeTest, ProgressBarOnlyOnATerminalForLongFiles)
+{
+    siggen::Options options;
+    options.content = siggen::Content::Noise;
+    options.sampleRate = 8000;
+    for (const double seconds : {70.0, 50.0}) {
+        options.durationS = seconds;
+        writeSound(seconds > 60 ? "long.wav" : "short.wav", options);
+    }
+    // script(1) gives the tool a terminal for its standard streams.
+    const auto onTerminal = [this](const std::string &file) {
+        return run("-c \"'" DECODE_TOOL "' --transcript " + file + " >/dev/null\" /dev/null", {},
+                   "script -qe");
+    };
+    EXPECT_NE(onTerminal("long.wav").out.find("100 %"), std::string::npos);
+    EXPECT_EQ(onTerminal("short.wav").out.find('%'), std::string::npos);
+    const auto toFile = run("--transcript long.wav");
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.err, "");
+}
+
 struct FaultCase
 {
     const char *name;

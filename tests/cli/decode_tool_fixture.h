@@ -46,11 +46,13 @@ protected:
         return m_folder / name;
     }
 
-    // Runs the tool in the test folder with the given arguments and standard input.
-    Result run(const std::string &arguments, std::string_view input = {}) const
+    // Runs the tool (or `program`) in the test folder with the given arguments and standard
+    // input.
+    Result run(const std::string &arguments, std::string_view input = {},
+               const std::string &program = "'" DECODE_TOOL "'") const
     {
         write("stdin", input);
-        const std::string command = "cd '" + m_folder.string() + "' && '" DECODE_TOOL "' " +
+        const std::string command = "cd '" + m_folder.string() + "' && " + program + " " +
                                     arguments + " <stdin >stdout 2>stderr";
         const int status = std::system(command.c_str());
         return {readFile(m_folder / "stdout"), readFile(m_folder / "stderr"),
