@@ -90,8 +90,7 @@ int main(int argc, char **argv)
             decoder.feed(signal.samples);
             decoder.finish();
             const auto found = decoder.takeEvents();
-            seconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
             audio += static_cast<double>(signal.samples.size()) / signal.sampleRate;
             lines += static_cast<int>(signal.truth.size());
             for (const auto &event : found) {

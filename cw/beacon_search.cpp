@@ -28,8 +28,12 @@ constexpr double MinConfidence = 0.9;
 // How much better plain Morse of any characters may explain a line's stretch than the line itself
 // before the line is taken for something else (another text cut into beacon characters).
 constexpr double MaxFreeGain = 3;
-// Key up before and after a line, in dits, and the key-down evidence allowed there.
+constexpr double JitterShare = 0.003;
+// Key up before a line and after it, in dits, and the key-down evidence allowed there. A pause
+// after a line is longer than a word gap; a separator after it is checked once complete.
 constexpr int QuietDits = 4;
+constexpr int PauseDits = 9;
+constexpr int SeparatorDits = 24; // word gap, BT (13 dits), letter gap and slack
 constexpr double MaxKeyingAround = 3;
 // Longer than any line, in steps: a doubtful line waits this long after its start.
 constexpr std::int64_t PendingSteps = 2100;
@@ -78,6 +82,7 @@ BeaconSearch::BeaconSearch()
     for (auto &endings : m_endings)
         endings.resize(History);
     m_llr.assign(History, 0.0f);
+    m_keyDown.assign(History, 0.0);
     m_background.assign(History, 0.0);
 }
 
@@ -91,13 +96,14 @@ void BeaconSearch::restart(std::int64_t next)
     m_pushed = next;
     m_stepped = next;
     m_start = next;
-    m_bestEnd = -1;
-    m_bestScore = Impossible;
+    m_trackers = {};
 }
 
 void BeaconSearch::push(float llr)
 {
     m_llr[static_cast<std::size_t>(m_pushed) % History] = llr;
+    m_keyDown[static_cast<std::size_t>(m_pushed) % History] =
+        keyDown(m_pushed - 1) + static_cast<double>(std::min(0.0f, -llr));
     ++m_pushed;
     while (m_stepped + Lookahead < m_pushed)
         step(m_stepped++);
@@ -108,8 +114,11 @@ void BeaconSearch::finish()
     // Key up from here on: run the search over silence long enough to settle the last line.
     for (int i = 0; i < SettleSteps + Lookahead + 2 * WordGap; ++i)
         push(0.0f);
-    if (m_bestEnd >= 0)
-        decide(m_bestEnd);
+    for (auto &tracker : m_trackers) {
+        if (tracker.end >= 0)
+            decide(tracker.end);
+        tracker = {};
+    }
     if (m_pending) {
         m_decided.push_back(*m_pending);
         m_pending.reset();
@@ -126,11 +135,11 @@ std::vector<BeaconCandidate> BeaconSearch::take()
 double BeaconSearch::gapPenalty(std::int64_t begin, int dits) const
 {
     // Key-down evidence where the key should be up counts against a reading: a line cut out of
-    // other keying (or characters merged into one) leaves marks in its gaps.
-    double sum = 0;
-    for (int i = 0; i < dits; ++i)
-        sum += static_cast<double>(std::min(0.0f, -llr(begin + i * StepsPerDit)));
-    return sum;
+    // other keying (or a character split in two) leaves marks in its gaps. Every window wholly
+    // inside the gap counts, a quarter each, so that no placement of the gap hides a mark.
+    if (dits == 1)
+        return static_cast<double>(std::min(0.0f, -llr(begin)));
+    return (keyDown(begin + (dits - 1) * StepsPerDit) - keyDown(begin - 1)) / StepsPerDit;
 }
 
 float BeaconSearch::markScore(std::int64_t begin, int length) const
@@ -262,20 +271,31 @@ void BeaconSearch::step(std::int64_t k)
         m_freePaths[here * m_freeElements.size() + s] = best;
     }
 
-    // A whole line ended a little before k? (Its key-up after must be in already.)
-    const std::int64_t ended = k - QuietDits * StepsPerDit + Lookahead;
-    if (ended >= m_start) {
+    // Lines that ended a while ago, once the key-up after them is in: followed by a long pause,
+    // or (later, when it is complete) by a separator BT or AR between word gaps.
+    for (auto &tracker : m_trackers) {
+        const bool pause = &tracker == &m_trackers[0];
+        const std::int64_t ended =
+            k + Lookahead - (pause ? PauseDits : SeparatorDits) * StepsPerDit;
+        if (ended < m_start)
+            continue;
         const auto &line = m_endings[Positions - 1][historySlot(ended)];
         // Candidates ending at different times compare by what they lose against the background.
         const double loss = line.score - background(ended);
-        if (line.score > Impossible / 2 && line.line > m_floor && loss > m_bestScore &&
-            standsAlone(line.line, ended)) {
-            m_bestScore = loss;
-            m_bestEnd = ended;
+        if (line.score > Impossible / 2 && line.line > m_floor && loss > tracker.loss &&
+            quiet(line.line - QuietDits * StepsPerDit, QuietDits) &&
+            (pause ? quiet(ended, PauseDits)
+                   : quiet(ended, WordGap / StepsPerDit - 1) && !quiet(ended, PauseDits) &&
+                         separatorFollows(ended))) {
+            tracker.loss = loss;
+            tracker.end = ended;
+        }
+        if (tracker.end >= 0 && ended - tracker.end >= SettleSteps) {
+            const std::int64_t end = tracker.end;
+            tracker = {};
+            decide(end);
         }
     }
-    if (m_bestEnd >= 0 && k - m_bestEnd >= SettleSteps)
-        decide(m_bestEnd);
     // No clear line can cover the doubtful one any more.
     if (m_pending && k - m_pending->first > PendingSteps) {
         m_decided.push_back(*m_pending);
@@ -319,31 +339,49 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     double best = -1e30;
     for (int o = -Spread; o <= Spread; ++o) {
         if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            end + o + LetterGap - LetterSlack > next)
+            (next >= 0 && end + o + LetterGap - LetterSlack > next))
             continue;
+        // Without a next character: a letter gap follows.
+        const std::int64_t until = next >= 0 ? next : end + o + LetterGap;
         double gap = 0;
-        for (std::int64_t w = end + o; w + StepsPerDit <= next; w += StepsPerDit)
+        for (std::int64_t w = end + o; w + StepsPerDit <= until; w += StepsPerDit)
             gap += static_cast<double>(std::min(0.0f, -llr(w)));
         best = std::max(best, score[static_cast<std::size_t>(o + Spread)] + gap);
     }
     return best;
 }
 
-bool BeaconSearch::standsAlone(std::int64_t first, std::int64_t last) const
+bool BeaconSearch::quiet(std::int64_t from, int dits) const
 {
-    // A line stands alone: key up for a while before and after it. A line that runs on into more
-    // keying is a piece of something else (a callsign before the line, or another text).
-    double around = 0;
-    for (int j = 0; j < QuietDits; ++j)
-        around += static_cast<double>(std::max(0.0f, llr(first - (j + 1) * StepsPerDit)) +
-                                      std::max(0.0f, llr(last + j * StepsPerDit)));
-    return around <= MaxKeyingAround;
+    // Key up: little key-down evidence in the dit windows from `from` on.
+    double keyed = 0;
+    for (int j = 0; j < dits; ++j)
+        keyed += static_cast<double>(std::max(0.0f, llr(from + j * StepsPerDit)));
+    return keyed <= MaxKeyingAround;
+}
+
+bool BeaconSearch::separatorFollows(std::int64_t end) const
+{
+    // The next keying starts after about a word gap, and reads best as BT or AR by a margin.
+    std::int64_t begin = end + WordGap - WordSlack;
+    while (begin <= end + WordGap + WordSlack && llr(begin) <= 0)
+        ++begin;
+    if (begin > end + WordGap + WordSlack)
+        return false;
+    double separator = -1e30;
+    double other = -1e30;
+    for (const auto &symbol : MorseCode::symbols()) {
+        const double score = localScore(symbol.code, begin, -1);
+        if (symbol.text == '=' || symbol.text == '+')
+            separator = std::max(separator, score);
+        else
+            other = std::max(other, score);
+    }
+    return separator > other + MinMargin;
 }
 
 void BeaconSearch::decide(std::int64_t end)
 {
-    m_bestEnd = -1;
-    m_bestScore = Impossible;
     // Trace the line back.
     std::array<char, Positions> chars{};
     std::array<std::int64_t, Positions> begins{};
@@ -398,9 +436,12 @@ void BeaconSearch::decide(std::int64_t end)
 
     // A line that reads clearly must also be about the best reading of its stretch as plain
     // Morse (else it is another text cut into beacon characters).
-    const double loss =
-        m_endings[Positions - 1][static_cast<std::size_t>(end) % History].score - background(end);
-    if (clear && confidence >= MinConfidence && loss < -MaxFreeGain)
+    // Timing jitter costs the line a little against the freer background, in proportion to its
+    // evidence; another text cut into beacon characters costs it whole marks.
+    const double score = m_endings[Positions - 1][static_cast<std::size_t>(end) % History].score;
+    const double loss = score - background(end);
+    const double own = score - background(begins[0] - 1);
+    if (clear && confidence >= MinConfidence && loss < -(MaxFreeGain + JitterShare * own))
         return;
 
     BeaconCandidate candidate;

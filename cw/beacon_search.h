@@ -76,6 +76,11 @@ private:
     };
 
     float llr(std::int64_t step) const { return m_llr[static_cast<std::size_t>(step) % History]; }
+    // Running sum of -max(0, llr): the key-down evidence, for gaps.
+    double keyDown(std::int64_t step) const
+    {
+        return m_keyDown[static_cast<std::size_t>(step) % History];
+    }
     double background(std::int64_t step) const
     {
         return m_background[static_cast<std::size_t>(step) % History];
@@ -85,8 +90,10 @@ private:
     void step(std::int64_t k);
     void decide(std::int64_t end);
     void release(BeaconCandidate candidate);
+    // A character read from `begin`, the next one starting at `next` (-1: a letter gap follows).
     double localScore(std::string_view code, std::int64_t begin, std::int64_t next) const;
-    bool standsAlone(std::int64_t first, std::int64_t last) const;
+    bool quiet(std::int64_t from, int dits) const;
+    bool separatorFollows(std::int64_t end) const;
 
     std::array<std::string, Positions> m_characters; // allowed characters per position
     std::array<bool, Positions> m_wordGapBefore{};
@@ -96,6 +103,7 @@ private:
     std::vector<Path> m_paths; // [step % Recent * elements + element]: a step's states together
     std::array<std::vector<Ending>, Positions> m_endings; // [position][step % History]
     std::vector<float> m_llr;
+    std::vector<double> m_keyDown;
     // Best reading of everything so far as plain Morse, per step. Lines start from it, so that
     // lines starting at different times compare fairly, and a line must read about as well as it.
     std::vector<double> m_background;
@@ -103,8 +111,13 @@ private:
     std::int64_t m_stepped = 0; // next step the search runs for
     std::int64_t m_start = 0;   // first step after a restart
     std::int64_t m_floor = -1;  // lines must start after this step
-    std::int64_t m_bestEnd = -1;
-    double m_bestScore = Impossible;
+    // The best line ending lately, one followed by a pause and one by a separator.
+    struct Tracker
+    {
+        std::int64_t end = -1;
+        double loss = Impossible;
+    };
+    std::array<Tracker, 2> m_trackers{};
     std::vector<BeaconCandidate> m_decided;
     // A doubtful line waits, for a clear line over the same stretch would replace it (a callsign
     // before the line can pass for the start of one).

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <numbers>
@@ -23,7 +22,7 @@ using Complex = std::complex<double>;
 constexpr double BasebandRate = 1000;     // Hz, nominal, after integrate-and-dump
 constexpr double ReferenceOffsetHz = 100; // noise references either side of the tone
 constexpr double NoiseTimeS = 4;          // averaging of the noise level
-constexpr double LookaheadS = 0.8;        // timing is measured this far ahead of the search
+constexpr double LookaheadS = 0.3;        // timing is measured this far ahead of the search
 constexpr double LongestWaitS = 6;        // for a first speed estimate, at most
 constexpr double ShortWindowS = 0.03;     // window of the speed measurement, below any dit
 constexpr double SlowestWpm = 10;
@@ -102,6 +101,7 @@ struct Decoder::Impl
 
     // Running sums of baseband samples; a window's sum is a difference of two.
     std::vector<Complex> m_prefix[3];
+    std::vector<float> m_toneAt; // tone mixed down, per baseband sample
     std::int64_t m_baseband = 0;
     double m_noise = 0; // per baseband sample, complex variance
     bool m_noiseKnown = false;
@@ -158,6 +158,7 @@ Decoder::Impl::Impl(double sampleRate, Hints hints)
     m_frame.resize(size);
     for (auto &prefix : m_prefix)
         prefix.assign(BasebandHistory, Complex{});
+    m_toneAt.assign(BasebandHistory, 0.0f);
     m_shortWindow = std::max(4, static_cast<int>(std::lround(ShortWindowS * m_basebandRate)));
     m_shortLevels.assign(256, 0.0f);
     m_gridTimes.resize(GridHistory);
@@ -273,6 +274,7 @@ void Decoder::Impl::basebandSample(Complex signal, Complex below, Complex above)
     m_prefix[0][slot(n)] = previous[0] + signal;
     m_prefix[1][slot(n)] = previous[1] + below;
     m_prefix[2][slot(n)] = previous[2] + above;
+    m_toneAt[slot(n)] = static_cast<float>(m_dumpHz);
     ++m_baseband;
 
     const auto window = [&](int channel, std::int64_t end, int length) {
@@ -400,14 +402,22 @@ void Decoder::Impl::gridPoint(double x, double start)
     m_scratch.assign(m_levels.begin(), m_levels.end());
     auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
     std::nth_element(m_scratch.begin(), q, m_scratch.end());
-    const double level = std::max(0.5, *q - 1.0);
+    // Held through pauses, falling 3 dB/s: a pause after a line is not read as weak keying.
+    const double fall = std::pow(10.0, -0.3 * m_dit / 4 / m_basebandRate);
+    const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
     m_signalLevel = level;
     const std::size_t middle = std::min(m_levels.size() - 1, static_cast<std::size_t>(LevelLag));
     const double value = m_levels[m_levels.size() - 1 - middle];
     const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
     m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
         timeOfBaseband(m_levelStarts[m_levels.size() - 1 - middle]),
-        m_tracker.locked() ? m_anchorHz : 0.0, wpmOf(m_dit / m_basebandRate)};
+        m_tracker.locked()
+            ? static_cast<double>(
+                  m_toneAt[static_cast<std::size_t>(std::lround(
+                               m_levelStarts[m_levels.size() - 1 - middle] + m_dit / 2)) &
+                           (BasebandHistory - 1)])
+            : 0.0,
+        wpmOf(m_dit / m_basebandRate)};
     m_search.push(static_cast<float>(llr));
     m_text.push(level >= TextLevel && llr > 0);
     ++m_llrCount;

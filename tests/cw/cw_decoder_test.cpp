@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ template <typename Change> siggen::Options with(siggen::Options options, Change 
 {
     change(options);
     return options;
+}
+
+void PrintTo(const ExactCase &row, std::ostream *out)
+{
+    *out << row.name;
 }
 
 class ExactTest : public testing::TestWithParam<ExactCase>
@@ -191,6 +197,11 @@ siggen::Options quiet(siggen::Content content, double durationS, bool noise = tr
     options.noise = noise;
     options.snrDb = 15;
     return options;
+}
+
+void PrintTo(const QuietCase &row, std::ostream *out)
+{
+    *out << row.name;
 }
 
 class NoBeaconTest : public testing::TestWithParam<QuietCase>
