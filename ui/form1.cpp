@@ -5,13 +5,16 @@
 #include "decoder/beacon_decoder.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
-#include "screenshot/screenshot_exporter.h"
-#include "settings/settings.h"
-#include "ui/channel_panel.h"
-#include "ui/history_chart.h"
+#include "gui_common/atomic_file.h"
 #include "gui_common/qt_text.h"
 #include "gui_common/twips.h"
 #include "gui_common/window_fonts.h"
+#include "screenshot/screenshot_exporter.h"
+#include "settings/settings.h"
+#include "ui/beacon_input.h"
+#include "ui/channel_panel.h"
+#include "ui/history_chart.h"
+#include "ui/log_loader.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,10 +30,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
-#include <QStringDecoder>
 #include <QTextDocument>
 #include <string_view>
 
@@ -84,7 +86,10 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     setCentralWidget(m_client);
     const QFont controlFont = sansSerifFont(8.25);
 
-    m_text8 = new QPlainTextEdit(m_client);
+    auto *input = new BeaconInput(m_client);
+    connect(input, &BeaconInput::pasteRefused, this,
+            [this](const QString &message) { showError(message, QStringLiteral("PasteRefused")); });
+    m_text8 = input;
     m_text8->setObjectName(QStringLiteral("Text8"));
     m_text8->setGeometry(twipsRect(120, 0, 9735, 1335));
     m_text8->setFont(fixedFont(9));
@@ -118,6 +123,43 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     m_text7->setAccessibleName(tr("Status"));
     setColor(m_text7, QPalette::Base, buttonFace);
     setColor(m_text7, QPalette::Text, statusTextColor);
+
+    // Beside the status line while a long log loads.
+    m_loadProgress = new QProgressBar(m_client);
+    m_loadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    m_loadProgress->setGeometry(twipsRect(7320, 7440, 1695, 255));
+    m_loadProgress->setFont(controlFont);
+    m_loadProgress->setRange(0, 100);
+    m_loadProgress->setAccessibleName(tr("Loading"));
+    m_loadCancel = new QPushButton(tr("Cancel"), m_client);
+    m_loadCancel->setObjectName(QStringLiteral("LoadCancel"));
+    m_loadCancel->setGeometry(twipsRect(9120, 7440, 735, 255));
+    m_loadCancel->setFont(controlFont);
+    m_loader = new LogLoader(m_text8, this);
+    connect(m_loadCancel, &QPushButton::clicked, m_loader, &LogLoader::cancel);
+    connect(m_loader, &LogLoader::progressChanged, this, [this](int percent, const QString &what) {
+        showLoading(true);
+        m_loadProgress->setValue(percent);
+        m_text7->setText(what + QStringLiteral("…"));
+    });
+    connect(m_loader, &LogLoader::failed, this, [this](const QString &reason) {
+        showLoading(false);
+        m_text7->clear();
+        showError(reason, QStringLiteral("OpenFileError"));
+    });
+    connect(m_loader, &LogLoader::cancelled, this, [this](bool boxChanged) {
+        showLoading(false);
+        m_text7->setText(boxChanged ? tr("Loading cancelled: the box holds the lines loaded so far")
+                                    : tr("Loading cancelled"));
+        if (boxChanged)
+            decodeAndRefresh();
+    });
+    connect(m_loader, &LogLoader::finished, this, [this] {
+        showLoading(false);
+        m_text7->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
+        decodeAndRefresh();
+    });
+    showLoading(false);
 
     m_picture2 = new QLabel(m_client);
     m_picture2->setObjectName(QStringLiteral("Picture2"));
@@ -185,6 +227,9 @@ void Form1::createMenus()
 
 void Form1::decodeAndRefresh()
 {
+    // A file coming into the box in steps is decoded once, when it is all in.
+    if (m_loader->isLoading())
+        return;
     // The decoder sees the box's lines; its blocks are separated by U+2029 in the raw text,
     // which keeps every character as typed (no-break spaces too). No copy per line.
     const QString text = m_text8->document()->toRawText();
@@ -221,21 +266,13 @@ void Form1::plotChannel(int channel)
 
 bool Form1::openFile(const QString &path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showError(tr("Cannot read %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                  QStringLiteral("OpenFileError"));
-        return false;
-    }
-    // UTF-8 unless a byte order mark says otherwise.
-    QStringDecoder decode(
-        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-    // The box makes a line of every CR LF, LF or CR.
-    m_text8->setPlainText(decode(bytes));
-    return true;
+    return m_loader->start(path);
+}
+
+void Form1::showLoading(bool loading)
+{
+    m_loadProgress->setVisible(loading);
+    m_loadCancel->setVisible(loading);
 }
 
 bool Form1::exportCsv(const QString &path)
@@ -247,14 +284,9 @@ bool Form1::exportCsv(const QString &path)
         text += '\n';
     }
     // Written to a temporary file that replaces the target only once complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        showError(
-            tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-            QStringLiteral("ExportCsvError"));
+    if (const QString reason = writeFileAtomically(path, text); !reason.isEmpty()) {
+        showError(tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason),
+                  QStringLiteral("ExportCsvError"));
         return false;
     }
     m_text7->setText(
