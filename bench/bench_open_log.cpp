@@ -9,12 +9,12 @@
 
 #include "decoder/frame_store.h"
 #include "ui/form1.h"
+#include "ui/log_loader.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +84,11 @@ int main(int argc, char *argv[])
                            QFile::encodeName(folder.path()).toStdString());
     window.show();
     QApplication::processEvents();
+    // The question asked above 64 MB is answered yes at once; its text goes to the output.
+    window.logLoader()->setQuestionHandler([](const QString &question) {
+        std::fprintf(stderr, "%s\n", qPrintable(question));
+        return true;
+    });
 
     // A timer that should fire every 5 ms: the longest gap between two firings is the longest
     // time the event loop was held.
@@ -98,6 +103,18 @@ int main(int argc, char *argv[])
         lastTick = now;
     });
 
+    // The decode once the text is in: from the last progress report to the end of the
+    // window's own reaction to finished(), which runs before this later connection.
+    qint64 textIn = 0;
+    qint64 decoded = 0;
+    QObject::connect(window.logLoader(), &corvessa::LogLoader::progressChanged, &window,
+                     [&](int percent, const QString &) {
+                         if (percent == 100)
+                             textIn = clock.elapsed();
+                     });
+    QObject::connect(window.logLoader(), &corvessa::LogLoader::finished, &window,
+                     [&] { decoded = clock.elapsed(); });
+
     clock.start();
     ticker.start();
     QTimer::singleShot(0, &window, [&] { window.openFile(path); });
@@ -106,11 +123,12 @@ int main(int argc, char *argv[])
     const qint64 total = clock.elapsed();
     longestBlock = std::max(longestBlock, total - lastTick);
 
-    std::printf("| log | lines | whole load | longest event-loop block | peak memory |\n"
-                "|---|---|---|---|---|\n"
-                "| %lld MB | %lld | %.2f s | %lld ms | %.0f MB (%.0f MB before opening) |\n",
+    std::printf("| log | lines | whole load | longest event-loop block | decode at the end | "
+                "peak memory |\n"
+                "|---|---|---|---|---|---|\n"
+                "| %lld MB | %lld | %.2f s | %lld ms | %lld ms | %.0f MB (%.0f MB before opening) |\n",
                 static_cast<long long>(megabytes), static_cast<long long>(lines),
                 static_cast<double>(total) / 1000.0, static_cast<long long>(longestBlock),
-                peakMegabytes(), startMegabytes);
+                static_cast<long long>(decoded - textIn), peakMegabytes(), startMegabytes);
     return 0;
 }

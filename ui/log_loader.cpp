@@ -26,8 +26,8 @@ constexpr qint64 fillChunk = 64 * 1024;
 
 // What the box costs per character and per line (QTextDocument's text, its blocks, the decoded
 // frames and the chart's points), measured with bench/bench_open_log.cpp.
-constexpr qint64 bytesPerCharacter = 6;
-constexpr qint64 bytesPerLine = 330;
+constexpr qint64 bytesPerCharacter = 4;
+constexpr qint64 bytesPerLine = 240;
 
 /// Why a file of this type is not opened, or an empty string for a regular file.
 QString notARegularFile(mode_t mode)
