@@ -110,21 +110,21 @@ TEST_F(DecodeToolTest, TableForPeople)
     const auto result = run("--table", "ON02TR0201FF000000003D\nON01TR00007F28146E7078\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
-              "Satellite: BeEagleSAT (ON01TR)\n"
               "Frame  Identifier  OBC Mode  Bat Voltage [V]  Bat Curr [mA]  3.3V Curr [mA]  "
               "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n"
               "    1  ON02TR          NORM              3.1         1007.9             0.0"
               "           0.0          -15.0         -15.0           0.3\n"
               "    2  ON01TR          LEOP              3.0            0.0          1000.0"
-              "         500.0           12.5          13.0          15.0\n");
+              "         500.0           12.5          13.0          15.0\n"
+              "Satellite: BeEagleSAT (ON01TR)\n");
 }
 
 TEST_F(DecodeToolTest, NoBeaconLine)
 {
     EXPECT_EQ(run("--table", "ON03TR\n").out,
-              "Satellite: none\n"
               "Frame  Identifier  OBC Mode  Bat Voltage [V]  Bat Curr [mA]  3.3V Curr [mA]  "
-              "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n");
+              "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n"
+              "Satellite: none\n");
     const auto csv = run("--csv", "");
     EXPECT_EQ(csv.status, 0);
     EXPECT_EQ(csv.out, Header);
@@ -180,7 +180,8 @@ TEST_F(DecodeToolTest, SampleLogInEveryFormat)
         EXPECT_EQ(result.status, 0) << format << result.err;
         EXPECT_NE(result.out.find("ON02TR"), std::string::npos) << format;
     }
-    EXPECT_EQ(run("--table '" SAMPLE_LOG "'").out.substr(0, 29), "Satellite: DAVURAVA (ON02TR)\n");
+    const auto table = run("--table '" SAMPLE_LOG "'").out;
+    EXPECT_TRUE(table.ends_with("\nSatellite: DAVURAVA (ON02TR)\n")) << table;
 }
 
 } // namespace
