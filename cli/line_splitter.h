@@ -11,7 +11,8 @@ namespace corvessa {
 ///
 /// Blanks are dropped as the bytes arrive, since the decoder drops them anyway, and a line that
 /// grows past the longest possible beacon line is discarded at once: memory stays bounded
-/// whatever the input.
+/// whatever the input. A blank after a byte outside ASCII stays, so that bytes which are no
+/// character on either side of it are not joined into one.
 class LineSplitter
 {
 public:
@@ -20,8 +21,9 @@ public:
     /// Ends the input: a last line without a line end is handed over too.
     template <typename OnLine> void finish(OnLine &&onLine);
 
-    /// Longest blank-free line that can still be a beacon line: 22 characters of up to 4 bytes.
-    static constexpr std::size_t MaxLineBytes = 22 * 4;
+    /// Longest line that can still be a beacon line: 22 characters of up to 4 bytes, each of
+    /// which may be followed by a blank that is kept.
+    static constexpr std::size_t MaxLineBytes = 22 * 5;
 
 private:
     // Where the bytes stand in a three-byte line separator: none begun, after E2, after E2 80,
@@ -108,7 +110,9 @@ template <typename OnLine> void LineSplitter::finish(OnLine &&onLine)
 inline void LineSplitter::keep(char c)
 {
     m_pending = true;
-    if (c == ' ' || m_discarded)
+    if (m_discarded)
+        return;
+    if (c == ' ' && (m_line.empty() || static_cast<unsigned char>(m_line.back()) < 0x80))
         return;
     if (m_line.size() == MaxLineBytes) {
         m_discarded = true;

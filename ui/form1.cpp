@@ -131,6 +131,7 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     m_imagePath = QString::fromStdString(settings.imagePath);
     m_imagePathFromFile = settings.imagePathFromFile;
     m_command1->setHidden(settings.screenshotButton == ScreenshotButton::Hidden);
+    m_text7->setText(QString::fromStdString(settings.problem));
 
     setWindowIcon(corvessaIcon());
     m_screenshot = new ScreenshotExporter(this, m_command1, m_text7, this);
