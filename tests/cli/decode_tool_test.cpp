@@ -299,7 +299,8 @@ TEST_P(SpecialStreamTest, EndsClearly)
 
     rusage usage{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "peak kilobytes of a child";
+    // Far below the 100 MB that the endless inputs feed; room for sanitizer builds.
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak kilobytes of a child";
 }
 
 const std::string ClosedOutput =
