@@ -179,6 +179,7 @@ void Form1::applySettings(const std::filesystem::path &programFolder,
 {
     const Settings settings = loadSettings(programFolder, configFolder);
     m_screenshotButton->setHidden(settings.screenshotButton == ScreenshotButton::Hidden);
+    m_statusLine->setText(QString::fromStdString(settings.problem));
     m_screenshotExporter = new ScreenshotExporter(this, m_screenshotButton, m_statusLine, this);
     m_screenshotExporter->setImagePath(QString::fromStdString(settings.imagePath),
                                        settings.imagePathFromFile);

@@ -1,8 +1,10 @@
 // The main window driven as a person would: typing, pasting, clicking, opening files.
 
 #include "about/info.h"
+#include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
 #include "screenshot/screenshot_exporter.h"
+#include "tests/common/encoded_texts.h"
 #include "ui/channel_panel.h"
 #include "ui/form1.h"
 #include "ui/history_chart.h"
@@ -182,7 +184,10 @@ private slots:
 
     void openFile_data();
     void openFile();
+    void openFileInAnyEncoding_data();
+    void openFileInAnyEncoding();
     void openFileThatCannotBeRead();
+    void imagePathWithNulByteIsReported();
     void dropFile();
     void screenshotOfTheRealWindow();
     void screenshotFailureBringsTheButtonBack();
@@ -545,6 +550,35 @@ void Form1Test::openFile()
     QVERIFY(!window.text8()->toPlainText().contains(QStringLiteral("typed before")));
 }
 
+void Form1Test::openFileInAnyEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("csvRows");
+    for (const auto &text : corvessa::fixtures::encodedTexts()) {
+        QTest::newRow(text.name.c_str())
+            << QByteArray::fromStdString(text.bytes) << QByteArray::fromStdString(text.csvRows);
+    }
+}
+
+// The same files and frames as the batch tool's test of encodings.
+void Form1Test::openFileInAnyEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, csvRows);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("pass.log"), bytes);
+    Window window;
+
+    QVERIFY(window.form().openFile(path));
+    std::string rows;
+    const auto &store = window.form().frameStore();
+    for (std::int64_t n = 1; n <= store.count(); ++n) {
+        corvessa::appendFrameCsvRow(rows, n, store.frame(n));
+        rows += '\n';
+    }
+    QCOMPARE(QByteArray::fromStdString(rows), csvRows);
+}
+
 void Form1Test::openFileThatCannotBeRead()
 {
     QTemporaryDir dir;
@@ -563,6 +597,17 @@ void Form1Test::openFileThatCannotBeRead()
     QVERIFY(!window.form().openFile(dir.path()));
     QCOMPARE(window.text8()->toPlainText(), QStringLiteral("ON01TR 00 A0 7F 28 14 6E 70 78"));
     QCOMPARE(window.form().frameStore().count(), 1);
+}
+
+void Form1Test::imagePathWithNulByteIsReported()
+{
+    Window window(QByteArray("IMAGE_PATH=/tmp/shots/\0/etc/\n", 29));
+    const QString status = window.child<QLineEdit>(QStringLiteral("Text7"))->text();
+    QVERIFY2(
+        status.endsWith(QStringLiteral("conf.ini: IMAGE_PATH contains a NUL byte and is ignored")),
+        qPrintable(status));
+    QVERIFY(
+        !window.form().screenshotExporter()->imagePath().startsWith(QStringLiteral("/tmp/shots")));
 }
 
 void Form1Test::dropFile()
