@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundFormatTest,
                          [](const auto &row) { return std::string(row.param.name); });
 
 // As a SatNOGS observation comes: Ogg Vorbis, 48 kHz mono, the tone near 1 kHz and drifting a
-// little; lines separated by BT. Every beacon line follows a comment with its time, tone, speed
-// and confidence.
+// little; each line after "DE ON01TR", lines separated by BT. Every beacon line follows a comment
+// with its time, tone, speed and confidence.
 TEST_F(AudioDecodeTest, TranscriptOfAnOggPass)
 {
     siggen::Options options = comfortable(8);
@@ -112,6 +112,7 @@ TEST_F(AudioDecodeTest, TranscriptOfAnOggPass)
     options.driftHalfSpanHz = 20;
     options.lineCount = 3;
     options.layout.separator = siggen::Separator::Break;
+    options.layout.prefix = "DE ON01TR";
     const auto truth = writeSound("pass.ogg", options);
     const auto result = run("--transcript pass.ogg");
     ASSERT_EQ(result.status, 0) << result.err;
