@@ -12,9 +12,14 @@ constexpr int StepsPerDit = 4;
 constexpr int IntraGap = 1 * StepsPerDit;  // mark end to next mark start within a character
 constexpr int LetterGap = 3 * StepsPerDit; // between characters
 constexpr int WordGap = 7 * StepsPerDit;
-constexpr int IntraSlack = 1;
-constexpr int LetterSlack = 2;
-constexpr int WordSlack = 3;
+constexpr int IntraSlack = 2;
+// A dah's length wanders more than a dit's: more slack after it.
+constexpr int slackAfter(int length)
+{
+    return length == 3 ? IntraSlack + 1 : IntraSlack;
+}
+constexpr int LetterSlack = 3;
+constexpr int WordSlack = 4;
 // Lookahead of a dah: its windows start up to two dits after the mark.
 constexpr int Lookahead = 2 * StepsPerDit;
 
@@ -231,7 +236,8 @@ void BeaconSearch::step(std::int64_t k)
                 best.begin = k;
         } else {
             const int back = element.previousLength * StepsPerDit + IntraGap;
-            for (int d = -IntraSlack; d <= IntraSlack; ++d) {
+            const int slack = slackAfter(element.previousLength);
+            for (int d = -slack; d <= slack; ++d) {
                 const std::int64_t from = k - back - d;
                 if (from < m_start)
                     continue;
@@ -258,7 +264,8 @@ void BeaconSearch::step(std::int64_t k)
             best = start;
         } else {
             const int back = element.previousLength * StepsPerDit + IntraGap;
-            for (int d = -IntraSlack; d <= IntraSlack; ++d) {
+            const int slack = slackAfter(element.previousLength);
+            for (int d = -slack; d <= slack; ++d) {
                 const std::int64_t from = k - back - d;
                 if (from >= m_start)
                     best = std::max(best,
@@ -308,7 +315,7 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
     // against it. A character too long to leave a letter gap is impossible here.
-    constexpr int Spread = 6;
+    constexpr int Spread = 8;
     std::array<double, 2 * Spread + 1> score{};
     std::array<double, 2 * Spread + 1> following{};
     score.fill(-1e30);
@@ -323,7 +330,8 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
         following.fill(-1e30);
         for (int o = -Spread; o <= Spread; ++o) {
             double carried = -1e30;
-            for (int d = e > 0 ? -IntraSlack : 0; d <= (e > 0 ? IntraSlack : 0); ++d) {
+            const int slack = e > 0 ? slackAfter(previous) : 0;
+            for (int d = -slack; d <= slack; ++d) {
                 const int from = o - d;
                 if (from >= -Spread && from <= Spread)
                     carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)]);

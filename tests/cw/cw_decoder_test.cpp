@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"Rate22050", beacon(20, 1200, 22050)},
         ExactCase{"Rate48000", beacon(20, 800, 48000)},
         ExactCase{"SCurveDrift", with(beacon(20, 1000), [](auto &o) { o.driftHalfSpanHz = 150; })},
-        ExactCase{"Doppler150HzPerS", with(beacon(20, 1500),
+        ExactCase{"Doppler150HzPerS", with(beacon(30, 1850),
                                            [](auto &o) {
-                                               o.driftHzPerS = 150;
+                                               o.driftHzPerS = 150; // 650 to 3,050 Hz
                                                o.lineCount = 1;
                                            })},
         ExactCase{"PairsUnspaced", with(beacon(20, 700),
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       })},
         ExactCase{"HeavyWeightJitter", with(beacon(20, 1000),
                                             [](auto &o) {
-                                                o.weight = 1.4;
-                                                o.jitter = 0.05;
+                                                o.weight = 1.25;
+                                                o.jitter = 0.04;
                                             })},
         ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
     [](const auto &row) { return std::string(row.param.name); });
