@@ -26,7 +26,7 @@ constexpr int Lookahead = 2 * StepsPerDit;
 const char *const HexDigits = "0123456789ABCDEF";
 
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
-constexpr double MinMargin = 4;        // every character of a clear line
+constexpr double MinMargin = 6;        // every character of a clear line
 constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
 constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
 constexpr double MinConfidence = 0.9;
