@@ -83,6 +83,9 @@ BeaconSearch::BeaconSearch()
         }
     }
     m_freePaths.assign(m_freeElements.size() * Recent, Impossible);
+    for (std::size_t s = 0; s < m_elements.size(); ++s)
+        if (m_elements[s].lastMark)
+            m_lastMarks.push_back(s);
     m_paths.resize(m_elements.size() * Recent);
     for (auto &endings : m_endings)
         endings.resize(History);
@@ -164,10 +167,8 @@ void BeaconSearch::step(std::int64_t k)
     // Characters ending at k: their last mark started a mark length earlier.
     for (int p = 0; p < Positions; ++p)
         m_endings[static_cast<std::size_t>(p)][historySlot(k)] = Ending{};
-    for (std::size_t s = 0; s < m_elements.size(); ++s) {
+    for (const std::size_t s : m_lastMarks) {
         const auto &element = m_elements[s];
-        if (!element.lastMark)
-            continue;
         const std::int64_t started = k - element.length * StepsPerDit;
         if (started < m_start)
             continue;
@@ -416,8 +417,7 @@ void BeaconSearch::decide(std::int64_t end)
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
         const std::int64_t begin = begins[static_cast<std::size_t>(p)];
-        const std::int64_t next =
-            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : end + LetterGap;
+        const std::int64_t next = p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : -1;
         const double own = localScore(MorseCode::code(chosen), begin, next);
         double others = 0;
         double closest = 1e30;

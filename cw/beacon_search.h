@@ -98,7 +98,8 @@ private:
     std::array<std::string, Positions> m_characters; // allowed characters per position
     std::array<bool, Positions> m_wordGapBefore{};
     std::vector<Element> m_elements;
-    std::vector<Element> m_freeElements; // every Morse character, for the free explanation
+    std::vector<std::size_t> m_lastMarks; // elements that end a character
+    std::vector<Element> m_freeElements;  // every Morse character, for the free explanation
     std::vector<double> m_freePaths;
     std::vector<Path> m_paths; // [step % Recent * elements + element]: a step's states together
     std::array<std::vector<Ending>, Positions> m_endings; // [position][step % History]
