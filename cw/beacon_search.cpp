@@ -347,8 +347,11 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     const std::int64_t end = nominal + previous * StepsPerDit;
     double best = -1e30;
     for (int o = -Spread; o <= Spread; ++o) {
+        // Impossible: too long to leave a letter gap before the next character, or reaching past
+        // the evidence in so far.
         if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            (next >= 0 && end + o + LetterGap - LetterSlack > next))
+            (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
+            end + o + LetterGap > m_pushed)
             continue;
         // Without a next character: a letter gap follows.
         const std::int64_t until = next >= 0 ? next : end + o + LetterGap;
