@@ -20,6 +20,10 @@ constexpr int slackAfter(int length)
 }
 constexpr int LetterSlack = 3;
 constexpr int WordSlack = 4;
+// A word gap's length wanders most (its own jitter and the last mark's): the line takes it from
+// just above a letter gap to a little over its length.
+constexpr int WordSlackShort = 6;
+constexpr int WordSlackLong = 7;
 // Lookahead of a dah: its windows start up to two dits after the mark.
 constexpr int Lookahead = 2 * StepsPerDit;
 
@@ -150,6 +154,13 @@ double BeaconSearch::gapPenalty(std::int64_t begin, int dits) const
     return (keyDown(begin + (dits - 1) * StepsPerDit) - keyDown(begin - 1)) / StepsPerDit;
 }
 
+double BeaconSearch::spacePenalty(std::int64_t begin, std::int64_t next) const
+{
+    // The windows wholly inside the actual space, whatever its nominal length: a space shortened
+    // by jitter must not read into the mark after it.
+    return (keyDown(next - StepsPerDit) - keyDown(begin - 1)) / StepsPerDit;
+}
+
 float BeaconSearch::markScore(std::int64_t begin, int length) const
 {
     float sum = 0;
@@ -197,7 +208,7 @@ void BeaconSearch::step(std::int64_t k)
     for (int d = -LetterSlack; d <= LetterSlack; ++d) {
         const std::int64_t end = k - LetterGap - d;
         if (end >= m_start)
-            start = std::max(start, background(end) + gapPenalty(end, LetterGap / StepsPerDit));
+            start = std::max(start, background(end) + spacePenalty(end, k));
     }
     if (start < Impossible / 2)
         start = 0; // the first steps after a restart
@@ -207,22 +218,23 @@ void BeaconSearch::step(std::int64_t k)
     starts[0] = {k > m_floor ? start : Impossible, k, -1, k};
     for (int p = 1; p < Positions; ++p) {
         Path best;
-        const auto consider = [&](int gap, int slack) {
-            for (int d = -slack; d <= slack; ++d) {
+        // A gap of `gap` steps, up to `shorter` steps shorter or `longer` steps longer.
+        const auto consider = [&](int gap, int shorter, int longer) {
+            for (int d = -longer; d <= shorter; ++d) {
                 const std::int64_t end = k - gap - d;
                 if (end < m_start || k - end >= static_cast<std::int64_t>(History))
                     continue;
                 const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
                 if (ending.score < best.score || ending.line <= m_floor)
                     continue;
-                const double score = ending.score + gapPenalty(end, gap / StepsPerDit);
+                const double score = ending.score + spacePenalty(end, k);
                 if (score > best.score)
                     best = {score, k, end, ending.line};
             }
         };
-        consider(LetterGap, LetterSlack);
+        consider(LetterGap, LetterSlack, LetterSlack);
         if (m_wordGapBefore[static_cast<std::size_t>(p)])
-            consider(WordGap, WordSlack);
+            consider(WordGap, WordSlackShort, WordSlackLong);
         starts[static_cast<std::size_t>(p)] = best;
     }
 

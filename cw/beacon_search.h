@@ -87,6 +87,8 @@ private:
     }
     float markScore(std::int64_t begin, int length) const;
     double gapPenalty(std::int64_t begin, int dits) const;
+    // Key-down evidence in a space between characters from `begin` to the next mark at `next`.
+    double spacePenalty(std::int64_t begin, std::int64_t next) const;
     void step(std::int64_t k);
     void decide(std::int64_t end);
     void release(BeaconCandidate candidate);
