@@ -375,6 +375,21 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     return best;
 }
 
+double BeaconSearch::silence(std::string_view code, std::int64_t begin, std::int64_t next) const
+{
+    // Key up from `begin` until the next character (or until a letter gap after `code`).
+    std::int64_t until = next;
+    if (until < 0) {
+        until = begin + LetterGap - IntraGap;
+        for (const char element : code)
+            until += (element == '-' ? 3 : 1) * StepsPerDit + IntraGap;
+    }
+    double score = 0;
+    for (std::int64_t w = begin; w + StepsPerDit <= until; w += StepsPerDit)
+        score += static_cast<double>(std::min(0.0f, -llr(w)));
+    return score;
+}
+
 bool BeaconSearch::quiet(std::int64_t from, int dits) const
 {
     // Key up: little key-down evidence in the dit windows from `from` on.
@@ -440,6 +455,13 @@ void BeaconSearch::decide(std::int64_t end)
             if (symbol.text == chosen)
                 continue;
             const double margin = own - localScore(symbol.code, begin, next);
+            closest = std::min(closest, margin);
+            others += std::exp(-std::min(margin, 50.0));
+        }
+        {
+            // No character at all: a mark read into a word gap (say an E where the key was up)
+            // beats every other character but must also beat the key staying up.
+            const double margin = own - silence(MorseCode::code(chosen), begin, next);
             closest = std::min(closest, margin);
             others += std::exp(-std::min(margin, 50.0));
         }

@@ -94,6 +94,8 @@ private:
     void release(BeaconCandidate candidate);
     // A character read from `begin`, the next one starting at `next` (-1: a letter gap follows).
     double localScore(std::string_view code, std::int64_t begin, std::int64_t next) const;
+    // The same stretch read as key up throughout.
+    double silence(std::string_view code, std::int64_t begin, std::int64_t next) const;
     bool quiet(std::int64_t from, int dits) const;
     bool separatorFollows(std::int64_t end) const;
 

@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                 o.weight = 1.25;
                                                 o.jitter = 0.04;
                                             })},
+        // Every mark and space 8 % off its length: word gaps come out up to 1.5 dits short.
+        ExactCase{"Jitter8Percent", with(beacon(20, 1000), [](auto &o) { o.jitter = 0.08; })},
         ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
     [](const auto &row) { return std::string(row.param.name); });
 
