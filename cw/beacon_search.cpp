@@ -12,16 +12,25 @@ constexpr int StepsPerDit = 4;
 constexpr int IntraGap = 1 * StepsPerDit;  // mark end to next mark start within a character
 constexpr int LetterGap = 3 * StepsPerDit; // between characters
 constexpr int WordGap = 7 * StepsPerDit;
-constexpr int IntraSlack = 1;
-constexpr int LetterSlack = 2;
-constexpr int WordSlack = 3;
+constexpr int IntraSlack = 2;
+// A dah's length wanders more than a dit's: more slack after it.
+constexpr int slackAfter(int length)
+{
+    return length == 3 ? IntraSlack + 1 : IntraSlack;
+}
+constexpr int LetterSlack = 3;
+constexpr int WordSlack = 4;
+// A word gap's length wanders most (its own jitter and the last mark's): the line takes it from
+// just above a letter gap to a little over its length.
+constexpr int WordSlackShort = 6;
+constexpr int WordSlackLong = 7;
 // Lookahead of a dah: its windows start up to two dits after the mark.
 constexpr int Lookahead = 2 * StepsPerDit;
 
 const char *const HexDigits = "0123456789ABCDEF";
 
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
-constexpr double MinMargin = 4;        // every character of a clear line
+constexpr double MinMargin = 6;        // every character of a clear line
 constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
 constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
 constexpr double MinConfidence = 0.9;
@@ -78,6 +87,9 @@ BeaconSearch::BeaconSearch()
         }
     }
     m_freePaths.assign(m_freeElements.size() * Recent, Impossible);
+    for (std::size_t s = 0; s < m_elements.size(); ++s)
+        if (m_elements[s].lastMark)
+            m_lastMarks.push_back(s);
     m_paths.resize(m_elements.size() * Recent);
     for (auto &endings : m_endings)
         endings.resize(History);
@@ -142,6 +154,13 @@ double BeaconSearch::gapPenalty(std::int64_t begin, int dits) const
     return (keyDown(begin + (dits - 1) * StepsPerDit) - keyDown(begin - 1)) / StepsPerDit;
 }
 
+double BeaconSearch::spacePenalty(std::int64_t begin, std::int64_t next) const
+{
+    // The windows wholly inside the actual space, whatever its nominal length: a space shortened
+    // by jitter must not read into the mark after it.
+    return (keyDown(next - StepsPerDit) - keyDown(begin - 1)) / StepsPerDit;
+}
+
 float BeaconSearch::markScore(std::int64_t begin, int length) const
 {
     float sum = 0;
@@ -159,10 +178,8 @@ void BeaconSearch::step(std::int64_t k)
     // Characters ending at k: their last mark started a mark length earlier.
     for (int p = 0; p < Positions; ++p)
         m_endings[static_cast<std::size_t>(p)][historySlot(k)] = Ending{};
-    for (std::size_t s = 0; s < m_elements.size(); ++s) {
+    for (const std::size_t s : m_lastMarks) {
         const auto &element = m_elements[s];
-        if (!element.lastMark)
-            continue;
         const std::int64_t started = k - element.length * StepsPerDit;
         if (started < m_start)
             continue;
@@ -191,7 +208,7 @@ void BeaconSearch::step(std::int64_t k)
     for (int d = -LetterSlack; d <= LetterSlack; ++d) {
         const std::int64_t end = k - LetterGap - d;
         if (end >= m_start)
-            start = std::max(start, background(end) + gapPenalty(end, LetterGap / StepsPerDit));
+            start = std::max(start, background(end) + spacePenalty(end, k));
     }
     if (start < Impossible / 2)
         start = 0; // the first steps after a restart
@@ -201,22 +218,23 @@ void BeaconSearch::step(std::int64_t k)
     starts[0] = {k > m_floor ? start : Impossible, k, -1, k};
     for (int p = 1; p < Positions; ++p) {
         Path best;
-        const auto consider = [&](int gap, int slack) {
-            for (int d = -slack; d <= slack; ++d) {
+        // A gap of `gap` steps, up to `shorter` steps shorter or `longer` steps longer.
+        const auto consider = [&](int gap, int shorter, int longer) {
+            for (int d = -longer; d <= shorter; ++d) {
                 const std::int64_t end = k - gap - d;
                 if (end < m_start || k - end >= static_cast<std::int64_t>(History))
                     continue;
                 const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
                 if (ending.score < best.score || ending.line <= m_floor)
                     continue;
-                const double score = ending.score + gapPenalty(end, gap / StepsPerDit);
+                const double score = ending.score + spacePenalty(end, k);
                 if (score > best.score)
                     best = {score, k, end, ending.line};
             }
         };
-        consider(LetterGap, LetterSlack);
+        consider(LetterGap, LetterSlack, LetterSlack);
         if (m_wordGapBefore[static_cast<std::size_t>(p)])
-            consider(WordGap, WordSlack);
+            consider(WordGap, WordSlackShort, WordSlackLong);
         starts[static_cast<std::size_t>(p)] = best;
     }
 
@@ -231,7 +249,8 @@ void BeaconSearch::step(std::int64_t k)
                 best.begin = k;
         } else {
             const int back = element.previousLength * StepsPerDit + IntraGap;
-            for (int d = -IntraSlack; d <= IntraSlack; ++d) {
+            const int slack = slackAfter(element.previousLength);
+            for (int d = -slack; d <= slack; ++d) {
                 const std::int64_t from = k - back - d;
                 if (from < m_start)
                     continue;
@@ -258,7 +277,8 @@ void BeaconSearch::step(std::int64_t k)
             best = start;
         } else {
             const int back = element.previousLength * StepsPerDit + IntraGap;
-            for (int d = -IntraSlack; d <= IntraSlack; ++d) {
+            const int slack = slackAfter(element.previousLength);
+            for (int d = -slack; d <= slack; ++d) {
                 const std::int64_t from = k - back - d;
                 if (from >= m_start)
                     best = std::max(best,
@@ -308,7 +328,7 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
     // against it. A character too long to leave a letter gap is impossible here.
-    constexpr int Spread = 6;
+    constexpr int Spread = 8;
     std::array<double, 2 * Spread + 1> score{};
     std::array<double, 2 * Spread + 1> following{};
     score.fill(-1e30);
@@ -323,7 +343,8 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
         following.fill(-1e30);
         for (int o = -Spread; o <= Spread; ++o) {
             double carried = -1e30;
-            for (int d = e > 0 ? -IntraSlack : 0; d <= (e > 0 ? IntraSlack : 0); ++d) {
+            const int slack = e > 0 ? slackAfter(previous) : 0;
+            for (int d = -slack; d <= slack; ++d) {
                 const int from = o - d;
                 if (from >= -Spread && from <= Spread)
                     carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)]);
@@ -338,8 +359,11 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     const std::int64_t end = nominal + previous * StepsPerDit;
     double best = -1e30;
     for (int o = -Spread; o <= Spread; ++o) {
+        // Impossible: too long to leave a letter gap before the next character, or reaching past
+        // the evidence in so far.
         if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            (next >= 0 && end + o + LetterGap - LetterSlack > next))
+            (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
+            end + o + LetterGap > m_pushed)
             continue;
         // Without a next character: a letter gap follows.
         const std::int64_t until = next >= 0 ? next : end + o + LetterGap;
@@ -349,6 +373,21 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
         best = std::max(best, score[static_cast<std::size_t>(o + Spread)] + gap);
     }
     return best;
+}
+
+double BeaconSearch::silence(std::string_view code, std::int64_t begin, std::int64_t next) const
+{
+    // Key up from `begin` until the next character (or until a letter gap after `code`).
+    std::int64_t until = next;
+    if (until < 0) {
+        until = begin + LetterGap - IntraGap;
+        for (const char element : code)
+            until += (element == '-' ? 3 : 1) * StepsPerDit + IntraGap;
+    }
+    double score = 0;
+    for (std::int64_t w = begin; w + StepsPerDit <= until; w += StepsPerDit)
+        score += static_cast<double>(std::min(0.0f, -llr(w)));
+    return score;
 }
 
 bool BeaconSearch::quiet(std::int64_t from, int dits) const
@@ -408,8 +447,7 @@ void BeaconSearch::decide(std::int64_t end)
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
         const std::int64_t begin = begins[static_cast<std::size_t>(p)];
-        const std::int64_t next =
-            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : end + LetterGap;
+        const std::int64_t next = p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : -1;
         const double own = localScore(MorseCode::code(chosen), begin, next);
         double others = 0;
         double closest = 1e30;
@@ -417,6 +455,13 @@ void BeaconSearch::decide(std::int64_t end)
             if (symbol.text == chosen)
                 continue;
             const double margin = own - localScore(symbol.code, begin, next);
+            closest = std::min(closest, margin);
+            others += std::exp(-std::min(margin, 50.0));
+        }
+        {
+            // No character at all: a mark read into a word gap (say an E where the key was up)
+            // beats every other character but must also beat the key staying up.
+            const double margin = own - silence(MorseCode::code(chosen), begin, next);
             closest = std::min(closest, margin);
             others += std::exp(-std::min(margin, 50.0));
         }

@@ -87,18 +87,23 @@ private:
     }
     float markScore(std::int64_t begin, int length) const;
     double gapPenalty(std::int64_t begin, int dits) const;
+    // Key-down evidence in a space between characters from `begin` to the next mark at `next`.
+    double spacePenalty(std::int64_t begin, std::int64_t next) const;
     void step(std::int64_t k);
     void decide(std::int64_t end);
     void release(BeaconCandidate candidate);
     // A character read from `begin`, the next one starting at `next` (-1: a letter gap follows).
     double localScore(std::string_view code, std::int64_t begin, std::int64_t next) const;
+    // The same stretch read as key up throughout.
+    double silence(std::string_view code, std::int64_t begin, std::int64_t next) const;
     bool quiet(std::int64_t from, int dits) const;
     bool separatorFollows(std::int64_t end) const;
 
     std::array<std::string, Positions> m_characters; // allowed characters per position
     std::array<bool, Positions> m_wordGapBefore{};
     std::vector<Element> m_elements;
-    std::vector<Element> m_freeElements; // every Morse character, for the free explanation
+    std::vector<std::size_t> m_lastMarks; // elements that end a character
+    std::vector<Element> m_freeElements;  // every Morse character, for the free explanation
     std::vector<double> m_freePaths;
     std::vector<Path> m_paths; // [step % Recent * elements + element]: a step's states together
     std::array<std::vector<Ending>, Positions> m_endings; // [position][step % History]

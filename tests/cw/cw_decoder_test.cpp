@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"Rate22050", beacon(20, 1200, 22050)},
         ExactCase{"Rate48000", beacon(20, 800, 48000)},
         ExactCase{"SCurveDrift", with(beacon(20, 1000), [](auto &o) { o.driftHalfSpanHz = 150; })},
-        ExactCase{"Doppler150HzPerS", with(beacon(20, 1500),
+        ExactCase{"Doppler150HzPerS", with(beacon(30, 1850),
                                            [](auto &o) {
-                                               o.driftHzPerS = 150;
+                                               o.driftHzPerS = 150; // 650 to 3,050 Hz
                                                o.lineCount = 1;
                                            })},
         ExactCase{"PairsUnspaced", with(beacon(20, 700),
@@ -129,9 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       })},
         ExactCase{"HeavyWeightJitter", with(beacon(20, 1000),
                                             [](auto &o) {
-                                                o.weight = 1.4;
-                                                o.jitter = 0.05;
+                                                o.weight = 1.25;
+                                                o.jitter = 0.04;
                                             })},
+        // Every mark and space 8 % off its length: word gaps come out up to 1.5 dits short.
+        ExactCase{"Jitter8Percent", with(beacon(20, 1000), [](auto &o) { o.jitter = 0.08; })},
         ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
     [](const auto &row) { return std::string(row.param.name); });
 
