@@ -4,6 +4,7 @@
 #include "cli/json_writer.h"
 #include "cli/line_splitter.h"
 #include "cli/table_writer.h"
+#include "corvessa_config.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
 
