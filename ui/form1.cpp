@@ -240,12 +240,8 @@ bool Form1::openFile(const QString &path)
 
 bool Form1::exportCsv(const QString &path)
 {
-    std::string text(frameCsvHeader());
-    text += '\n';
-    for (std::int64_t n = 1; n <= m_store->count(); ++n) {
-        appendFrameCsvRow(text, n, m_store->frame(n));
-        text += '\n';
-    }
+    std::string text;
+    appendFrameCsv(text, CsvHeader::With, 1, m_store->frames());
     // Written to a temporary file that replaces the target only once complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
