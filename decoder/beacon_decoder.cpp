@@ -501,11 +501,14 @@ std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char1
         return label;
     }
 #endif
-    const std::array<char16_t, 2> ends{separator, LineSeparator};
     return decodePieces(
         text,
-        [text, &ends](std::size_t start) {
-            return text.find_first_of(std::u16string_view(ends.data(), ends.size()), start);
+        [text, separator](std::size_t start) {
+            for (std::size_t at = start; at < text.size(); ++at) {
+                if (text[at] == separator || text[at] == LineSeparator)
+                    return at;
+            }
+            return std::u16string_view::npos;
         },
         1, store);
 }
