@@ -4,6 +4,7 @@
 #include "cli/json_writer.h"
 #include "cli/line_splitter.h"
 #include "cli/table_writer.h"
+#include "cli/text_transcoder.h"
 #include "corvessa_config.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
@@ -12,10 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,7 +34,7 @@ constexpr std::string_view Usage =
     "\n"
     "  --csv      comma-separated values with a header line (the default)\n"
     "  --json     JSON Lines, one object per frame\n"
-    "  --table    aligned columns for reading, headed by the satellite\n"
+    "  --table    aligned columns for reading, then the satellite\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -55,6 +58,35 @@ void complain(const std::string &message)
     print(stderr, "corvessa-decode: " + message + "\n");
 }
 
+// Puts /dev/null on standard descriptors that are closed, so that no file opened later takes
+// their place; returns which of the three were closed.
+std::array<bool, 3> fillClosedStandardDescriptors()
+{
+    std::array<bool, 3> closed{};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        closed[static_cast<std::size_t>(fd)] = true;
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != fd && opened != -1)
+            ::close(opened);
+    }
+    return closed;
+}
+
+// Flushes standard output; false, with a message, when anything written to it was lost.
+// earlierError is the errno of a failure seen before, for when the flush itself succeeds.
+bool flushOutput(int earlierError = 0)
+{
+    if (std::fflush(stdout) == 0) {
+        if (std::ferror(stdout) == 0)
+            return true;
+        errno = earlierError != 0 ? earlierError : EIO;
+    }
+    complain("cannot write output: " + std::string(std::strerror(errno)));
+    return false;
+}
+
 std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
 {
     switch (format) {
@@ -72,26 +104,43 @@ std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
 class Decoder
 {
 public:
-    explicit Decoder(FrameWriter &writer) : m_writer(writer) {}
+    /// Frames go to writer; reading stops early once out, the writer's stream, has failed.
+    Decoder(FrameWriter &writer, std::FILE *out) : m_writer(writer), m_out(out) {}
 
-    // Reads one input to its end; false with errno set when it could not be read.
+    /// Reads one input to its end, the encoding chosen by its own byte order mark; false with
+    /// errno set when it could not be read.
     bool read(std::FILE *in)
     {
         std::vector<char> buffer(1 << 16);
+        TextTranscoder transcoder;
         const auto onLine = [this](std::string_view line) { decode(line); };
         while (true) {
             const auto size = std::fread(buffer.data(), 1, buffer.size(), in);
-            m_splitter.feed(std::string_view(buffer.data(), size), onLine);
+            m_splitter.feed(transcoder.feed(std::string_view(buffer.data(), size)), onLine);
+            // Nothing more can reach the output: decoding the rest would be wasted.
+            if (std::ferror(m_out) != 0) {
+                m_outputError = errno;
+                return true;
+            }
             if (size < buffer.size())
-                return std::ferror(in) == 0;
+                break;
         }
+        const bool ok = std::ferror(in) == 0;
+        m_splitter.feed(transcoder.finish(), onLine);
+        return ok;
     }
 
+    /// Ends the text after the last input; false when the output could not be completed.
     bool finish()
     {
         m_splitter.finish([this](std::string_view line) { decode(line); });
         return m_writer.finish(m_label);
     }
+
+    /// True once the output has failed.
+    bool outputFailed() const { return std::ferror(m_out) != 0; }
+    /// The errno of the output's failure as first seen while reading, or 0.
+    int outputError() const { return m_outputError; }
 
 private:
     void decode(std::string_view line)
@@ -104,6 +153,8 @@ private:
     }
 
     FrameWriter &m_writer;
+    std::FILE *m_out;
+    int m_outputError = 0;
     LineSplitter m_splitter;
     TelemetryFrame m_frame;
     std::int64_t m_count = 0;
@@ -114,10 +165,13 @@ private:
 
 int main(int argc, char **argv)
 {
+    const auto closed = fillClosedStandardDescriptors();
+
     Format format = Format::Csv;
+    std::optional<std::string_view> message;
     std::vector<std::string> files;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && !message; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
             files.emplace_back(arg);
@@ -130,16 +184,23 @@ int main(int argc, char **argv)
         } else if (arg == "--table") {
             format = Format::Table;
         } else if (arg == "--help") {
-            print(stdout, Usage);
-            return 0;
+            message = Usage;
         } else if (arg == "--version") {
-            print(stdout, "corvessa-decode " CORVESSA_VERSION "\n");
-            return 0;
+            message = "corvessa-decode " CORVESSA_VERSION "\n";
         } else {
             complain("unknown option '" + std::string(arg) + "'");
             print(stderr, Usage);
             return 2;
         }
+    }
+    // Output written to a closed stream would be lost without a trace.
+    if (closed[1]) {
+        complain("cannot write output: standard output is closed");
+        return 1;
+    }
+    if (message) {
+        print(stdout, *message);
+        return flushOutput() ? 0 : 1;
     }
     if (files.empty())
         files.emplace_back("-");
@@ -148,28 +209,32 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, outputBuffer.data(), _IOFBF, outputBuffer.size());
 
     const auto writer = makeWriter(format, stdout);
-    Decoder decoder(*writer);
+    Decoder decoder(*writer, stdout);
     int status = 0;
     for (const auto &file : files) {
+        if (decoder.outputFailed())
+            break;
         const bool isStdin = file == "-";
+        const std::string name = isStdin ? "standard input" : file;
+        if (isStdin && closed[0]) {
+            complain("cannot read standard input: it is closed");
+            status = 1;
+            continue;
+        }
         errno = 0;
         std::FILE *in = isStdin ? stdin : std::fopen(file.c_str(), "rb");
         const bool ok = in != nullptr && decoder.read(in);
         const int error = errno;
         if (!ok) {
-            complain("cannot read " + file + ": " + std::strerror(error));
+            complain("cannot read " + name + ": " + std::strerror(error));
             status = 1;
         }
         if (in != nullptr && !isStdin)
             std::fclose(in);
     }
-    if (!decoder.finish()) {
-        complain("cannot write the table: " + std::string(std::strerror(errno)));
+    if (!decoder.outputFailed())
+        decoder.finish();
+    if (!flushOutput(decoder.outputError()))
         status = 1;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        complain("cannot write output: " + std::string(std::strerror(errno)));
-        status = 1;
-    }
     return status;
 }
