@@ -1,12 +1,12 @@
 #include "about/info.h"
 
 #include "about/corvessa_icon.h"
+#include "corvessa_config.h"
 #include "gui_common/window_fonts.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
-
 
 namespace corvessa {
 
@@ -34,8 +34,8 @@ void styleAsAddress(QLabel *label)
 } // namespace
 
 Info::Info(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Info"));
     setWindowTitle(tr("Info"));
@@ -53,7 +53,7 @@ Info::Info(QWidget *parent)
     QLabel *title = addLabel(this, "Label1", QStringLiteral("Corvessa"), {8, 8, 401, 25});
     title->setFont(sansSerifFont(13.5));
 
-    QLabel *author = addLabel(this, "Label8", QStringLiteral("Orlaq"), {8, 72, 49, 17});
+    QLabel *author = addLabel(this, "Label8", QStringLiteral(CORVESSA_AUTHOR), {8, 72, 49, 17});
     QFont bold = font();
     bold.setBold(true);
     author->setFont(bold);

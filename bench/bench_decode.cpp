@@ -1,12 +1,20 @@
-// Decoding a whole text against the bound of looking at every byte once (memchr for line ends).
+// Decoding 100,000 beacon lines along each path a program runs, block-wise and plain side by
+// side, against the bound of looking at every byte once (memchr for line ends).
+//
+// Paths: the window's (its raw UTF-16 text, blocks ended by U+2029), the batch tool's (the line
+// splitter, then decodeBeaconLine for every line), and a UTF-8 text with CR LF line ends.
 
+#include "cli/line_splitter.h"
 #include "decoder/beacon_decoder.h"
+#include "decoder/block_decoding.h"
 #include "decoder/frame_store.h"
+#include "decoder/telemetry_frame.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +38,7 @@ std::string beaconText(std::size_t size)
     return text;
 }
 
+// Bytes of the first `lines` lines of beaconText, line ends included.
 std::size_t linesSize(std::size_t lines)
 {
     std::string text = beaconText(lines * 64);
@@ -39,16 +48,68 @@ std::size_t linesSize(std::size_t lines)
     return at;
 }
 
-void BM_Decode(benchmark::State &state)
+// The text as the window's input box hands it over: UTF-16 with U+2029 after each line.
+std::u16string windowText(const std::string &text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += u'\u2029';
+            ++i;
+        } else {
+            out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+        }
+    }
+    return out;
+}
+
+// Arguments: the text size in bytes, then 1 to ask for block-wise decoding or 0 for plain.
+void BM_WindowText(benchmark::State &state)
+{
+    const std::u16string text = windowText(beaconText(static_cast<std::size_t>(state.range(0))));
+    const BlockDecodingScope mode(state.range(1) != 0);
+    state.SetLabel(mode.blockWise() ? "block-wise" : "plain");
+    FrameStore store;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decodeBeaconText(text, u'\u2029', store));
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames"] = static_cast<double>(store.count());
+}
+
+void BM_BatchToolLines(benchmark::State &state)
 {
     const std::string text = beaconText(static_cast<std::size_t>(state.range(0)));
+    const BlockDecodingScope mode(state.range(1) != 0);
+    state.SetLabel(mode.blockWise() ? "block-wise" : "plain");
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        LineSplitter splitter;
+        TelemetryFrame frame;
+        frames = 0;
+        const auto onLine = [&](std::string_view line) {
+            if (decodeBeaconLine(line, frame))
+                ++frames;
+        };
+        splitter.feed(text, onLine);
+        splitter.finish(onLine);
+        benchmark::DoNotOptimize(frame);
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+}
+
+void BM_Utf8Text(benchmark::State &state)
+{
+    const std::string text = beaconText(static_cast<std::size_t>(state.range(0)));
+    const BlockDecodingScope mode(state.range(1) != 0);
+    state.SetLabel(mode.blockWise() ? "block-wise" : "plain");
     FrameStore store;
     for (auto _ : state) {
         benchmark::DoNotOptimize(decodeBeaconText(text, store));
         benchmark::ClobberMemory();
     }
     state.counters["frames"] = static_cast<double>(store.count());
-    state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_MemchrScan(benchmark::State &state)
@@ -64,20 +125,27 @@ void BM_MemchrScan(benchmark::State &state)
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The same two sizes for both: 1 MiB, and exactly 100,000 lines.
-    const auto oneMebibyte = std::int64_t{1} << 20;
-    const auto hundredThousandLines = static_cast<std::int64_t>(linesSize(100000));
-    for (const auto size : {oneMebibyte, hundredThousandLines}) {
-        benchmark::RegisterBenchmark("BM_Decode", BM_Decode)->Arg(size);
-        benchmark::RegisterBenchmark("BM_MemchrScan", BM_MemchrScan)->Arg(size);
-    }
+    const auto size = static_cast<std::int64_t>(linesSize(100000));
+    using Function = void (*)(benchmark::State &);
+    const std::array<std::pair<const char *, Function>, 3> paths{{
+        {"BM_WindowText", BM_WindowText},
+        {"BM_BatchToolLines", BM_BatchToolLines},
+        {"BM_Utf8Text", BM_Utf8Text},
+    }};
+    for (const auto &[name, function] : paths)
+        benchmark::RegisterBenchmark(name, function)
+            ->Args({size, 1})
+            ->Args({size, 0})
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_MemchrScan", BM_MemchrScan)
+        ->Arg(size)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -123,12 +123,13 @@ int main(int argc, char *argv[])
     const qint64 total = clock.elapsed();
     longestBlock = std::max(longestBlock, total - lastTick);
 
-    std::printf("| log | lines | whole load | longest event-loop block | decode at the end | "
-                "peak memory |\n"
-                "|---|---|---|---|---|---|\n"
-                "| %lld MB | %lld | %.2f s | %lld ms | %lld ms | %.0f MB (%.0f MB before opening) |\n",
-                static_cast<long long>(megabytes), static_cast<long long>(lines),
-                static_cast<double>(total) / 1000.0, static_cast<long long>(longestBlock),
-                static_cast<long long>(decoded - textIn), peakMegabytes(), startMegabytes);
+    std::printf(
+        "| log | lines | whole load | longest event-loop block | decode at the end | "
+        "peak memory |\n"
+        "|---|---|---|---|---|---|\n"
+        "| %lld MB | %lld | %.2f s | %lld ms | %lld ms | %.0f MB (%.0f MB before opening) |\n",
+        static_cast<long long>(megabytes), static_cast<long long>(lines),
+        static_cast<double>(total) / 1000.0, static_cast<long long>(longestBlock),
+        static_cast<long long>(decoded - textIn), peakMegabytes(), startMegabytes);
     return 0;
 }

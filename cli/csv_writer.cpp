@@ -1,13 +1,15 @@
 #include "cli/csv_writer.h"
 
 #include "decoder/frame_csv.h"
+#include "decoder/telemetry_frame.h"
+
+#include <span>
 
 namespace corvessa {
 
 CsvWriter::CsvWriter(std::FILE *out) : m_out(out)
 {
-    m_row = frameCsvHeader();
-    m_row += '\n';
+    appendFrameCsv(m_row, CsvHeader::With, 1, {});
     std::fwrite(m_row.data(), 1, m_row.size(), m_out);
 }
 
@@ -15,8 +17,7 @@ void CsvWriter::write(std::int64_t number, const TelemetryFrame &frame,
                       const std::optional<AudioOrigin> & /*origin*/)
 {
     m_row.clear();
-    appendFrameCsvRow(m_row, number, frame);
-    m_row += '\n';
+    appendFrameCsv(m_row, CsvHeader::Without, number, std::span<const TelemetryFrame>(&frame, 1));
     std::fwrite(m_row.data(), 1, m_row.size(), m_out);
 }
 

@@ -2,7 +2,6 @@
 
 #include "decoder/beacon_decoder.h"
 #include "decoder/channel_table.h"
-#include "decoder/frame_csv.h"
 #include "decoder/telemetry_frame.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +22,7 @@ void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame,
     object["obc_mode_name"] =
         modeName ? nlohmann::ordered_json(*modeName) : nlohmann::ordered_json();
     for (int channel = 1; channel <= ChannelCount; ++channel)
-        object[std::string(csvColumnName(channel))] = frame.value(channel);
+        object[std::string(ChannelTable::key(channel))] = frame.value(channel);
     if (origin) {
         object["time_s"] = origin->timeS;
         object["confidence"] = origin->confidence;

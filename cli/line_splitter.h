@@ -7,7 +7,8 @@
 namespace corvessa {
 
 /// Cuts UTF-8 text, fed in chunks of any size, into lines where the window's input box starts
-/// a new line: at CR LF, LF, a lone CR, U+2029 (paragraph separator), U+FDD0 and U+FDD1.
+/// a new line: at CR LF, LF, a lone CR, U+2028 (line separator), U+2029 (paragraph separator),
+/// U+FDD0 and U+FDD1.
 ///
 /// Blanks are dropped as the bytes arrive, since the decoder drops them anyway, and a line that
 /// grows past the longest possible beacon line is discarded at once: memory stays bounded
@@ -64,7 +65,7 @@ template <typename OnLine> void LineSplitter::feed(std::string_view bytes, OnLin
                 m_separator = Separator::EFB7;
                 continue;
             }
-            if ((before == Separator::E280 && byte == 0xA9) ||
+            if ((before == Separator::E280 && (byte == 0xA8 || byte == 0xA9)) ||
                 (before == Separator::EFB7 && (byte == 0x90 || byte == 0x91))) {
                 m_afterCr = false;
                 endLine(onLine);

@@ -9,6 +9,7 @@
 #include "cli/table_writer.h"
 #include "cli/text_transcoder.h"
 #include "cli/transcript_writer.h"
+#include "corvessa_config.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
 

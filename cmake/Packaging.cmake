@@ -4,24 +4,14 @@
 # Included at the end of the top-level CMakeLists.txt, so that every target exists by then.
 # The programs install themselves: cli/ and ui/ hold their install(TARGETS) rules.
 
-# The application id names the desktop entry, the icon and the metadata alike: reverse DNS of
-# the home page.
-set(CORVESSA_APP_ID org.example.corvessa)
-if(DEFINED CORVESSA_HOMEPAGE)
-    set(corvessa_homepage "https://${CORVESSA_HOMEPAGE}/")
-else()
-    set(corvessa_homepage "https://corvessa.example.org/")
-endif()
-if(DEFINED CORVESSA_MAIL)
-    set(corvessa_mail "${CORVESSA_MAIL}")
-else()
-    set(corvessa_mail "orlaq@example.org")
-endif()
+# The version, dates, names and addresses in the files below come from the variables at the top
+# of the top-level CMakeLists.txt: the files are configured, never edited by hand. The application
+# id (CORVESSA_APP_ID) names the desktop entry, the icon and the metadata alike.
 
 set(corvessa_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(corvessa_packaging_bin ${PROJECT_BINARY_DIR}/packaging)
 
-# Manual pages: the version goes in, then they are gzipped as Debian wants them. Both steps
+# Manual pages: the facts go in, then they are gzipped as Debian wants them. Both steps
 # run at configure time, so `cmake --install` and CPack find them without a build target.
 function(corvessa_add_man_page name)
     configure_file(${corvessa_packaging_src}/${name}.1.in ${corvessa_packaging_bin}/${name}.1
@@ -42,7 +32,9 @@ if(TARGET corvessa)
     corvessa_add_man_page(corvessa)
     install(FILES ${corvessa_packaging_src}/${CORVESSA_APP_ID}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES ${corvessa_packaging_src}/${CORVESSA_APP_ID}.metainfo.xml
+    configure_file(${corvessa_packaging_src}/${CORVESSA_APP_ID}.metainfo.xml.in
+                   ${corvessa_packaging_bin}/${CORVESSA_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${corvessa_packaging_bin}/${CORVESSA_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     # The window's own 64 × 64 icon, drawn by about/art/draw_art.cpp.
     install(FILES ${PROJECT_SOURCE_DIR}/about/art/corvessa_icon.png
@@ -52,15 +44,16 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/examples/sample.log
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES ${corvessa_packaging_src}/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+configure_file(${corvessa_packaging_src}/copyright.in ${corvessa_packaging_bin}/copyright @ONLY)
+install(FILES ${corvessa_packaging_bin}/copyright ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvessa)
-set(CPACK_PACKAGE_VENDOR "Orlaq")
-set(CPACK_PACKAGE_CONTACT "Orlaq <${corvessa_mail}>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "${corvessa_homepage}")
+set(CPACK_PACKAGE_VENDOR "${CORVESSA_AUTHOR}")
+set(CPACK_PACKAGE_CONTACT "${CORVESSA_AUTHOR} <${CORVESSA_MAIL}>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${CORVESSA_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decoder and viewer for the CW beacon of two cubesats")
 set(CPACK_PACKAGE_DESCRIPTION
     "Corvessa is for radio amateurs who copy the Morse (CW) telemetry beacon of the

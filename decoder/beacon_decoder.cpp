@@ -1,5 +1,6 @@
 #include "decoder/beacon_decoder.h"
 
+#include "decoder/block_decoding.h"
 #include "decoder/calibration_table.h"
 #include "decoder/channel_table.h"
 #include "decoder/frame_store.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int BeaconLength = 22;
 constexpr int IdentifierLength = 6;
 constexpr char32_t Replacement = 0xFFFD;
+// U+2028, the line break Shift+Return puts inside a paragraph: a line end wherever it stands.
+constexpr char16_t LineSeparator = 0x2028;
 
 // Simple upper-case mapping of ASCII and Latin-1 letters; one code point always stays one.
 constexpr char32_t toUpper(char32_t c)
@@ -199,15 +202,61 @@ template <typename Char> bool normaliseUnits(std::basic_string_view<Char> line, 
     return length == BeaconLength;
 }
 
+// Value of a two-character field, as parseHexByte gives it.
+std::uint8_t fieldValue(char first, char second)
+{
+    const int high = hexDigit(first);
+    if (high < 0)
+        return 0;
+    const int low = hexDigit(second);
+    return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
+}
+
+std::array<std::uint8_t, ChannelCount> fieldBytes(const NormalisedLine &line)
+{
+    std::array<std::uint8_t, ChannelCount> bytes{};
+    for (std::size_t field = 0; field < ChannelCount; ++field) {
+        const std::size_t first = IdentifierLength + 2 * field;
+        bytes[field] = fieldValue(line.chars[first], line.chars[first + 1]);
+    }
+    return bytes;
+}
+
+std::string_view identifierOf(const NormalisedLine &line)
+{
+    if (line.identifierSize == 0)
+        return {line.chars.data(), IdentifierLength};
+    return {line.identifier.data(), line.identifierSize};
+}
+
+void fillFrame(const NormalisedLine &line, TelemetryFrame &frame)
+{
+    const auto bytes = fieldBytes(line);
+    for (std::size_t channel = 1; channel <= ChannelCount; ++channel)
+        frame.values[channel] = Calibrated[channel][bytes[channel - 1]];
+    frame.identifier.assign(identifierOf(line));
+}
+
+// Stores a beacon line as the next frame and remembers the satellite it names.
+void acceptLine(const NormalisedLine &line, FrameStore &store,
+                std::optional<std::string_view> &label)
+{
+    fillFrame(line, store.append());
+    if (auto named = satelliteLabel(identifierOf(line)))
+        label = named;
+}
+
+template <typename Char>
+void decodePiece(std::basic_string_view<Char> piece, FrameStore &store,
+                 std::optional<std::string_view> &label)
+{
+    // Normalise first: a line that is not a beacon line must not touch the stored frames.
+    NormalisedLine normalised;
+    if (normaliseUnits(piece, normalised))
+        acceptLine(normalised, store, label);
+}
+
 #if defined(__x86_64__)
-const bool HasSsse3 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-
-// Whether the block-wise paths run: they need SSSE3, and tests can switch them off.
-bool UseBlocks = HasSsse3;
-
 // Which characters of an 8-byte group are kept (a bit each): where to fetch them from, in order,
 // and how many there are. Unused places hold 0x80, which the shuffle turns into a zero byte.
 struct Compaction
@@ -263,135 +312,7 @@ appendKept(__m128i bytes, unsigned lanes, NormalisedLine &line, std::size_t &len
     return true;
 }
 
-// The same for UTF-8, sixteen bytes at a time: blanks and bytes outside ASCII are found for a
-// whole block at once.
-[[gnu::target("ssse3")]] bool normaliseBlocks(std::string_view line, NormalisedLine &out)
-{
-    // Fewer bytes than characters needed: no beacon line, whatever the encoding.
-    if (line.size() < BeaconLength)
-        return false;
-    out.identifierSize = 0;
-    std::size_t length = 0;
-    for (std::size_t at = 0; at < line.size(); at += 16) {
-        // The last block is the line's last sixteen bytes, with those seen already masked off,
-        // so no byte past the line is ever read.
-        const std::size_t start = std::min(at, line.size() - 16);
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.data() + start));
-        if (_mm_movemask_epi8(bytes) != 0)
-            return normaliseAnyText(line, out);
-        if (!appendKept(bytes, 0xFFFFu << (at - start), out, length))
-            return false;
-        if (length >= 3 && !startsWithOn0(out.chars))
-            return false;
-    }
-    return length == BeaconLength;
-}
-
-// The eight field bytes of a line of ASCII, all at once; the same values as fieldValue gives.
-[[gnu::target("ssse3")]] std::array<std::uint8_t, ChannelCount>
-fieldBytesBlocks(const NormalisedLine &line)
-{
-    const __m128i chars =
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.chars.data() + IdentifierLength));
-    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
-                                          _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
-    const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('A' - 1)),
-                                           _mm_cmplt_epi8(chars, _mm_set1_epi8('F' + 1)));
-    const __m128i digits =
-        _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(chars, _mm_set1_epi8('0'))),
-                     _mm_and_si128(isLetter, _mm_sub_epi8(chars, _mm_set1_epi8('A' - 10))));
-    const __m128i valid = _mm_or_si128(isDigit, isLetter);
-    // Each 16-bit lane holds one field: its first digit in the low byte, its second in the high.
-    const __m128i first = _mm_and_si128(digits, _mm_set1_epi16(0x00FF));
-    const __m128i second = _mm_srli_epi16(digits, 8);
-    const __m128i firstValid =
-        _mm_cmpeq_epi16(_mm_and_si128(valid, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(0x00FF));
-    const __m128i secondValid =
-        _mm_cmpeq_epi16(_mm_and_si128(valid, _mm_set1_epi16(static_cast<short>(0xFF00))),
-                        _mm_set1_epi16(static_cast<short>(0xFF00)));
-    const __m128i both = _mm_or_si128(_mm_slli_epi16(first, 4), second);
-    // No first digit: 0; no second digit: the first alone; else both.
-    const __m128i value =
-        _mm_and_si128(firstValid, _mm_or_si128(_mm_and_si128(secondValid, both),
-                                               _mm_andnot_si128(secondValid, first)));
-    std::array<std::uint8_t, ChannelCount> bytes;
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(bytes.data()), _mm_packus_epi16(value, value));
-    return bytes;
-}
-#endif
-
-template <typename Char> bool normalise(std::basic_string_view<Char> line, NormalisedLine &out)
-{
-#if defined(__x86_64__)
-    if constexpr (sizeof(Char) == 1) {
-        if (UseBlocks)
-            return normaliseBlocks(line, out);
-    }
-#endif
-    return normaliseUnits(line, out);
-}
-
-// Value of a two-character field, as parseHexByte gives it.
-std::uint8_t fieldValue(char first, char second)
-{
-    const int high = hexDigit(first);
-    if (high < 0)
-        return 0;
-    const int low = hexDigit(second);
-    return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
-}
-
-std::array<std::uint8_t, ChannelCount> fieldBytes(const NormalisedLine &line)
-{
-#if defined(__x86_64__)
-    if (UseBlocks)
-        return fieldBytesBlocks(line);
-#endif
-    std::array<std::uint8_t, ChannelCount> bytes{};
-    for (std::size_t field = 0; field < ChannelCount; ++field) {
-        const std::size_t first = IdentifierLength + 2 * field;
-        bytes[field] = fieldValue(line.chars[first], line.chars[first + 1]);
-    }
-    return bytes;
-}
-
-std::string_view identifierOf(const NormalisedLine &line)
-{
-    if (line.identifierSize == 0)
-        return {line.chars.data(), IdentifierLength};
-    return {line.identifier.data(), line.identifierSize};
-}
-
-void fillFrame(const NormalisedLine &line, TelemetryFrame &frame)
-{
-    const auto bytes = fieldBytes(line);
-    for (std::size_t channel = 1; channel <= ChannelCount; ++channel)
-        frame.values[channel] = Calibrated[channel][bytes[channel - 1]];
-    frame.identifier.assign(identifierOf(line));
-}
-
-// Stores a beacon line as the next frame and remembers the satellite it names.
-void acceptLine(const NormalisedLine &line, FrameStore &store,
-                std::optional<std::string_view> &label)
-{
-    fillFrame(line, store.append());
-    if (auto named = satelliteLabel(identifierOf(line)))
-        label = named;
-}
-
-template <typename Char>
-void decodePiece(std::basic_string_view<Char> piece, FrameStore &store,
-                 std::optional<std::string_view> &label)
-{
-    // Normalise first: a line that is not a beacon line must not touch the stored frames.
-    NormalisedLine normalised;
-    if (normalise(piece, normalised))
-        acceptLine(normalised, store, label);
-}
-
-#if defined(__x86_64__)
-// Loads sixteen code units of a text as sixteen bytes, with the masks of its line ends and of its
+// Sixteen code units of a text as sixteen bytes, with the masks of its line ends and of its
 // units outside ASCII (a unit outside ASCII gives some byte; it is never used as such).
 struct Block
 {
@@ -400,49 +321,35 @@ struct Block
     unsigned nonAscii;
 };
 
-// Lines end at CR LF.
-[[gnu::target("ssse3")]] Block loadBlock(const char *base, const char *textEnd,
-                                         char16_t /*separator*/)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base));
-    const auto crs =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-    const auto lfs =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    unsigned ends = crs & (lfs >> 1);
-    if ((crs & 0x8000u) != 0 && base + 16 < textEnd && base[16] == '\n')
-        ends |= 0x8000u;
-    return {bytes, ends, static_cast<unsigned>(_mm_movemask_epi8(bytes))};
-}
-
-// Lines end at the one separator character.
-[[gnu::target("ssse3")]] Block loadBlock(const char16_t *base, const char16_t * /*textEnd*/,
-                                         char16_t separator)
+// Lines end at the separator and at U+2028.
+[[gnu::target("ssse3")]] Block loadBlock(const char16_t *base, char16_t separator)
 {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + 8));
-    const __m128i ends = _mm_set1_epi16(static_cast<short>(separator));
+    const __m128i separators = _mm_set1_epi16(static_cast<short>(separator));
+    const __m128i lineSeparators = _mm_set1_epi16(static_cast<short>(LineSeparator));
+    const auto isEnd = [&](__m128i units) {
+        return _mm_or_si128(_mm_cmpeq_epi16(units, separators),
+                            _mm_cmpeq_epi16(units, lineSeparators));
+    };
     const __m128i outside = _mm_set1_epi16(static_cast<short>(0xFF80));
     const __m128i zero = _mm_setzero_si128();
     const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, outside), zero),
                                           _mm_cmpeq_epi16(_mm_and_si128(high, outside), zero));
     return {_mm_packus_epi16(low, high),
-            static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_packs_epi16(_mm_cmpeq_epi16(low, ends), _mm_cmpeq_epi16(high, ends)))),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(isEnd(low), isEnd(high)))),
             ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFFu};
 }
 
-// Splits a text into lines and normalises them in one pass of sixteen code units at a time:
-// the line ends, blanks and units outside ASCII of a block are all found at once. A line with a
-// unit outside ASCII goes the general way once its end is known. The text has at least 16 units.
-template <typename Char>
-[[gnu::target("ssse3")]] void decodeTextBlocks(std::basic_string_view<Char> text,
-                                               char16_t separator, FrameStore &store,
+// Splits a UTF-16 text into lines and normalises them in one pass of sixteen code units at a
+// time: the line ends, blanks and units outside ASCII of a block are all found at once. A line
+// with a unit outside ASCII goes the general way once its end is known. The text has at least
+// 16 units.
+[[gnu::target("ssse3")]] void decodeTextBlocks(std::u16string_view text, char16_t separator,
+                                               FrameStore &store,
                                                std::optional<std::string_view> &label)
 {
-    // CR LF, or the one separator character.
-    constexpr std::ptrdiff_t SeparatorLength = sizeof(Char) == 1 ? 2 : 1;
-    const Char *const textEnd = text.data() + text.size();
+    const char16_t *const textEnd = text.data() + text.size();
 
     // A beacon line is stored only once the next line has been read: its characters were just
     // written piecewise, and reading them back at once right away would stall the processor.
@@ -455,19 +362,19 @@ template <typename Char>
         pending = false;
     };
 
-    const Char *lineStart = text.data();
+    const char16_t *lineStart = text.data();
     NormalisedLine *line = &lines[current];
     line->identifierSize = 0;
     std::size_t length = 0;
     bool candidate = true; // still may be a beacon line of ASCII
     bool general = false;  // holds a unit outside ASCII
 
-    for (const Char *at = lineStart; at < textEnd;) {
+    for (const char16_t *at = lineStart; at < textEnd;) {
         // The last block is the text's last sixteen units, with those seen already masked off,
         // so nothing past the text is ever read.
-        const Char *const base = std::min(at, textEnd - 16);
+        const char16_t *const base = std::min(at, textEnd - 16);
         unsigned lanes = (0xFFFFu << (at - base)) & 0xFFFFu;
-        const Block block = loadBlock(base, textEnd, separator);
+        const Block block = loadBlock(base, separator);
         const unsigned ends = block.ends & lanes;
         const unsigned end = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : 16;
         lanes &= (1u << end) - 1;
@@ -494,9 +401,8 @@ template <typename Char>
         // The line ends at `at` (a line end or the end of the text).
         if (general) {
             flush();
-            decodePiece(
-                std::basic_string_view<Char>(lineStart, static_cast<std::size_t>(at - lineStart)),
-                store, label);
+            decodePiece(std::u16string_view(lineStart, static_cast<std::size_t>(at - lineStart)),
+                        store, label);
         } else if (candidate && length == BeaconLength) {
             flush();
             pending = true;
@@ -506,7 +412,7 @@ template <typename Char>
         }
         if (at >= textEnd)
             break;
-        at += SeparatorLength;
+        ++at;
         lineStart = at;
         length = 0;
         candidate = true;
@@ -514,47 +420,29 @@ template <typename Char>
     }
     flush();
 }
-
 #endif
 
-// Splits a text at every separator (CR LF, or one character) and decodes its lines into the
-// store, block-wise where the processor allows.
-template <typename Char>
-std::optional<std::string_view> decodeText(std::basic_string_view<Char> text,
-                                           std::basic_string_view<Char> separator,
-                                           FrameStore &store)
+// Decodes the pieces of a text between its line ends into the store; nextEnd(start) gives where
+// the line from start ends (npos at the end of the text) and endLength how long a line end is.
+template <typename Char, typename NextEnd>
+std::optional<std::string_view> decodePieces(std::basic_string_view<Char> text, NextEnd nextEnd,
+                                             std::size_t endLength, FrameStore &store)
 {
     store.resetCount();
     std::optional<std::string_view> label;
-#if defined(__x86_64__)
-    if (UseBlocks && text.size() >= 16) {
-        decodeTextBlocks(text, static_cast<char16_t>(separator.front()), store, label);
-        return label;
-    }
-#endif
     if (text.empty())
         return label;
     for (std::size_t start = 0;;) {
-        const auto end = text.find(separator, start);
+        const auto end = nextEnd(start);
         decodePiece(text.substr(start, end - start), store, label);
         if (end == std::basic_string_view<Char>::npos)
             break;
-        start = end + separator.size();
+        start = end + endLength;
     }
     return label;
 }
 
 } // namespace
-
-bool setBlockDecoding(bool enabled)
-{
-#if defined(__x86_64__)
-    UseBlocks = enabled && HasSsse3;
-    return UseBlocks;
-#else
-    return !enabled;
-#endif
-}
 
 std::optional<std::string_view> satelliteLabel(std::string_view identifier)
 {
@@ -590,7 +478,7 @@ std::int32_t parseHexByte(std::string_view text)
 bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame)
 {
     NormalisedLine normalised;
-    if (!normalise(utf8Line, normalised))
+    if (!normaliseUnits(utf8Line, normalised))
         return false;
     fillFrame(normalised, frame);
     return true;
@@ -598,13 +486,31 @@ bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame)
 
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store)
 {
-    return decodeText(text, std::string_view("\r\n"), store);
+    return decodePieces(
+        text, [text](std::size_t start) { return text.find("\r\n", start); }, 2, store);
 }
 
 std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
                                                  FrameStore &store)
 {
-    return decodeText(text, std::u16string_view(&separator, 1), store);
+#if defined(__x86_64__)
+    if (blockDecodingOn() && text.size() >= 16) {
+        store.resetCount();
+        std::optional<std::string_view> label;
+        decodeTextBlocks(text, separator, store, label);
+        return label;
+    }
+#endif
+    return decodePieces(
+        text,
+        [text, separator](std::size_t start) {
+            for (std::size_t at = start; at < text.size(); ++at) {
+                if (text[at] == separator || text[at] == LineSeparator)
+                    return at;
+            }
+            return std::u16string_view::npos;
+        },
+        1, store);
 }
 
 } // namespace corvessa

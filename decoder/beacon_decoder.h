@@ -24,17 +24,13 @@ std::int32_t parseHexByte(std::string_view text);
 /// line then has exactly 22 characters (code points) and starts with "ON0".
 bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame);
 
-/// Switches the block-wise (SIMD) decoding on or off, for tests that compare it with the plain
-/// one; it is on wherever the processor has it. Returns whether it is on now.
-bool setBlockDecoding(bool enabled);
-
 /// Decodes a whole text whose lines are separated by CR LF (a lone CR or LF does not end a
 /// line) into the store. Returns the label of the last line naming a satellite, if any.
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store);
 
 /// Decodes a text whose lines are separated by one character, such as the U+2029 that ends each
-/// block of a text document, into the store. Returns the label of the last line naming a
-/// satellite, if any.
+/// block of a text document, into the store; U+2028, the line break Shift+Return puts inside a
+/// block, ends a line too. Returns the label of the last line naming a satellite, if any.
 std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
                                                  FrameStore &store);
 

@@ -10,18 +10,19 @@ struct ChannelText
 {
     std::string_view caption;
     std::string_view unit;
+    std::string_view key;
 };
 
 constexpr std::array<ChannelText, ChannelCount + 1> Channels{{
-    {"", ""},
-    {"OBC Mode", ""},
-    {"Bat Voltage", "V"},
-    {"Bat Curr", "mA"},
-    {"3.3V Curr", "mA"},
-    {"5V Curr", "mA"},
-    {"COMM Temp", "C"},
-    {"EPS Temp", "C"},
-    {"Bat Temp", "C"},
+    {"", "", ""},
+    {"OBC Mode", "", "obc_mode"},
+    {"Bat Voltage", "V", "bat_voltage_v"},
+    {"Bat Curr", "mA", "bat_current_ma"},
+    {"3.3V Curr", "mA", "current_3v3_ma"},
+    {"5V Curr", "mA", "current_5v_ma"},
+    {"COMM Temp", "C", "comm_temp_c"},
+    {"EPS Temp", "C", "eps_temp_c"},
+    {"Bat Temp", "C", "bat_temp_c"},
 }};
 
 constexpr std::size_t index(int channel)
@@ -39,6 +40,11 @@ std::string_view ChannelTable::caption(int channel)
 std::string_view ChannelTable::unit(int channel)
 {
     return Channels[index(channel)].unit;
+}
+
+std::string_view ChannelTable::key(int channel)
+{
+    return Channels[index(channel)].key;
 }
 
 std::optional<std::string_view> obcModeName(double value)

@@ -10,7 +10,7 @@ namespace corvessa {
 /// Number of telemetry channels in a beacon frame; channels are numbered 1 to ChannelCount.
 inline constexpr int ChannelCount = 8;
 
-/// The fixed table of the eight beacon channels: captions, units, where each byte sits in a
+/// The fixed table of the eight beacon channels: captions, units, keys, where each byte sits in a
 /// beacon line and how its raw byte is calibrated.
 class ChannelTable
 {
@@ -19,6 +19,8 @@ public:
     static std::string_view caption(int channel);
     /// Unit label of channel 1..8 ("V", "mA", "C"; empty for channel 1).
     static std::string_view unit(int channel);
+    /// Key of channel 1..8 in the batch tool's JSON objects and CSV header, e.g. "bat_voltage_v".
+    static std::string_view key(int channel);
     /// 1-based position in a normalised beacon line of the channel's first hex digit.
     static constexpr int firstCharacter(int channel) { return 5 + 2 * channel; }
     /// Calibrated value of a raw byte: 32-bit integer numerator, then a double division.

@@ -4,7 +4,7 @@
 #include "decoder/telemetry_frame.h"
 #include "decoder/value_text.h"
 
-#include <array>
+#include <string_view>
 
 namespace corvessa {
 
@@ -25,32 +25,29 @@ void appendQuoted(std::string &out, std::string_view field)
     out += '"';
 }
 
-constexpr std::array<std::string_view, ChannelCount> ColumnNames{
-    "obc_mode",      "bat_voltage_v", "bat_current_ma", "current_3v3_ma",
-    "current_5v_ma", "comm_temp_c",   "eps_temp_c",     "bat_temp_c",
-};
-
 } // namespace
 
-std::string_view csvColumnName(int channel)
+void appendFrameCsv(std::string &out, CsvHeader header, std::int64_t firstNumber,
+                    std::span<const TelemetryFrame> frames)
 {
-    return ColumnNames.at(static_cast<std::size_t>(channel - 1));
-}
-
-std::string_view frameCsvHeader()
-{
-    return "frame,identifier,obc_mode,bat_voltage_v,bat_current_ma,current_3v3_ma,current_5v_ma,"
-           "comm_temp_c,eps_temp_c,bat_temp_c";
-}
-
-void appendFrameCsvRow(std::string &out, long long frameNumber, const TelemetryFrame &frame)
-{
-    out += std::to_string(frameNumber);
-    out += ',';
-    appendQuoted(out, frame.identifier.view());
-    for (int channel = 1; channel <= ChannelCount; ++channel) {
+    if (header == CsvHeader::With) {
+        out += "frame,identifier";
+        for (int channel = 1; channel <= ChannelCount; ++channel) {
+            out += ',';
+            out += ChannelTable::key(channel);
+        }
+        out += '\n';
+    }
+    std::int64_t number = firstNumber;
+    for (const TelemetryFrame &frame : frames) {
+        out += std::to_string(number++);
         out += ',';
-        out += shortestText(frame.value(channel));
+        appendQuoted(out, frame.identifier.view());
+        for (int channel = 1; channel <= ChannelCount; ++channel) {
+            out += ',';
+            out += shortestText(frame.value(channel));
+        }
+        out += '\n';
     }
 }
 

@@ -1,20 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
-#include <string_view>
 
 namespace corvessa {
 
 struct TelemetryFrame;
 
-/// Column name of channel 1..8 in the CSV header, e.g. "bat_voltage_v".
-std::string_view csvColumnName(int channel);
+/// Whether appendFrameCsv starts a file with the header line.
+enum class CsvHeader : bool
+{
+    Without,
+    With
+};
 
-/// The CSV header line of decoded frames, without a line end.
-std::string_view frameCsvHeader();
-
-/// One CSV row of a frame, without a line end: frame number, identifier (quoted where RFC 4180
-/// needs it) and the eight calibrated values in their shortest round-trip form.
-void appendFrameCsvRow(std::string &out, long long frameNumber, const TelemetryFrame &frame);
+/// Appends CSV lines, each ended by LF, to out: the header line when asked for ("frame",
+/// "identifier", then each channel's key), then one row per frame, numbered from firstNumber:
+/// the number, the identifier (quoted where RFC 4180 needs it) and the eight calibrated values
+/// in their shortest round-trip form. The whole file is the header and the frames from 1 on.
+void appendFrameCsv(std::string &out, CsvHeader header, std::int64_t firstNumber,
+                    std::span<const TelemetryFrame> frames);
 
 } // namespace corvessa

@@ -4,9 +4,7 @@
 
 #include <QHash>
 #include <QList>
-
 #include <libimagequant.h>
-
 #include <memory>
 #include <vector>
 

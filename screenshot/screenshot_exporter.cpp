@@ -14,8 +14,8 @@
 
 namespace corvessa {
 
-ScreenshotExporter::ScreenshotExporter(QWidget *window, QAbstractButton *button,
-                                       QLineEdit *status, QObject *parent)
+ScreenshotExporter::ScreenshotExporter(QWidget *window, QAbstractButton *button, QLineEdit *status,
+                                       QObject *parent)
     : QObject(parent), m_window(window), m_button(button), m_status(status),
       m_picturesFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
       m_messageBoxHandler([](QMessageBox &box) { box.exec(); })

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 class QAbstractButton;
@@ -14,7 +13,12 @@ class QWidget;
 namespace corvessa {
 
 /// How a screenshot ended.
-enum class ScreenshotOutcome { Converted, BitmapFailed, ConversionFailed };
+enum class ScreenshotOutcome
+{
+    Converted,
+    BitmapFailed,
+    ConversionFailed
+};
 
 /// The "S" button's work: captures the main window below its menu bar, saves it as a Windows
 /// bitmap, turns that into an indexed PNG with a transparent background and reports each step

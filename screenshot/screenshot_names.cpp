@@ -9,8 +9,8 @@ namespace corvessa {
 
 QString bitmapFileName(const QString &imagePath, const QString &label, const QDate &date)
 {
-    return imagePath + label.left(6) + QLatin1Char('_') + date.toString(QStringLiteral("ddMMyyyy"))
-           + QStringLiteral(".bmp");
+    return imagePath + label.left(6) + QLatin1Char('_') +
+           date.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".bmp");
 }
 
 QString pngFileName(const QString &bitmapPath)

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev nlohmann-json3-dev libsndfile1-dev libfftw3-dev multimon-ng sox
     qt6-base-dev libqcustomplot-dev libimagequant-dev
     xvfb xauth x11-utils imagemagick fonts-liberation desktop-file-utils appstream man-db
+    clang-format clang-tidy
 )
 if [ "${CORVESSA_WITH_CLANG:-0}" = 1 ]; then
     packages+=(clang libclang-rt-14-dev)

@@ -291,12 +291,8 @@ void Form1::showLoading(bool loading)
 
 bool Form1::exportCsv(const QString &path)
 {
-    std::string text(frameCsvHeader());
-    text += '\n';
-    for (std::int64_t n = 1; n <= m_store->count(); ++n) {
-        appendFrameCsvRow(text, n, m_store->frame(n));
-        text += '\n';
-    }
+    std::string text;
+    appendFrameCsv(text, CsvHeader::With, 1, m_store->frames());
     // Written to a temporary file that replaces the target only once complete.
     if (const QString reason = writeFileAtomically(path, text); !reason.isEmpty()) {
         showError(tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason),

@@ -123,7 +123,7 @@ QString HistoryChart::toolTipAt(QPointF pos) const
     const double distance = m_graph->selectTest(pos, false, &details);
     if (distance < 0.0 || distance > m_chart->selectionTolerance())
         return chartToolTip();
-    const QCPDataSelection selection = details.value<QCPDataSelection>();
+    const auto selection = details.value<QCPDataSelection>();
     if (selection.isEmpty())
         return chartToolTip();
     const auto point = m_graph->data()->at(selection.dataRange().begin());

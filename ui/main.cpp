@@ -1,3 +1,4 @@
+#include "corvessa_config.h"
 #include "settings/settings.h"
 #include "ui/form1.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("corvessa"));
     QApplication::setApplicationVersion(QStringLiteral(CORVESSA_VERSION));
     // Lets Wayland desktops match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.corvessa"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVESSA_APP_ID));
     // One style everywhere, so that the fixed layout fits its captions on every desktop.
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);

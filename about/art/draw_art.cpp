@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
-
 #include <cstdio>
 
 namespace {
@@ -36,7 +35,8 @@ void drawCubesat(QPainter &painter, QPointF centre, qreal size)
         // Cell lines across the wing.
         for (int i = 1; i < 4; ++i) {
             const qreal t = i / 4.0;
-            painter.drawLine(panel[0] + (panel[1] - panel[0]) * t, panel[3] + (panel[2] - panel[3]) * t);
+            painter.drawLine(panel[0] + (panel[1] - panel[0]) * t,
+                             panel[3] + (panel[2] - panel[3]) * t);
         }
     }
 
@@ -136,8 +136,8 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    const bool ok = drawPicture().save(folder.filePath(QStringLiteral("info_picture.png")))
-                    && drawIcon().save(folder.filePath(QStringLiteral("corvessa_icon.png")));
+    const bool ok = drawPicture().save(folder.filePath(QStringLiteral("info_picture.png"))) &&
+                    drawIcon().save(folder.filePath(QStringLiteral("corvessa_icon.png")));
     if (!ok)
         std::fprintf(stderr, "cannot write the pictures into %s\n", qPrintable(folder.path()));
     return ok ? 0 : 1;

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +14,7 @@ using corvessa::Info;
 struct Control
 {
     const char *name;
-    QRect geometry; // in its container, logical pixels
+    QRect geometry;   // in its container, logical pixels
     const char *text; // nullptr: not fixed by the window
 };
 
@@ -63,7 +62,8 @@ TEST(InfoWindow, IsAFixedWhiteModelessWindowWithTheProgramIcon)
     EXPECT_EQ(info.windowTitle(), QStringLiteral("Info"));
     EXPECT_EQ(info.size(), QSize(591, 283));
     EXPECT_EQ(info.minimumSize(), info.maximumSize());
-    EXPECT_FALSE(info.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(info.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(info.windowModality(), Qt::NonModal);
     EXPECT_FALSE(info.windowIcon().isNull());
     EXPECT_EQ(corvessa::corvessaIcon().availableSizes(), QList<QSize>{QSize(64, 64)});
@@ -90,7 +90,8 @@ TEST(InfoWindow, AddressesAreBlueUnderlinedAndTitleAndAuthorStandOut)
     const auto *author = info.findChild<QLabel *>(QStringLiteral("Label8"));
     EXPECT_TRUE(author->font().bold());
     EXPECT_EQ(author->palette().color(QPalette::WindowText), QColor(Qt::black));
-    EXPECT_EQ(info.findChild<QLabel *>(QStringLiteral("Label1"))->font().pixelSize(), 18); // 13.5 pt
+    EXPECT_EQ(info.findChild<QLabel *>(QStringLiteral("Label1"))->font().pixelSize(),
+              18); // 13.5 pt
     EXPECT_EQ(info.findChild<QLabel *>(QStringLiteral("Label2"))->alignment() & Qt::AlignHCenter,
               Qt::AlignHCenter);
 }

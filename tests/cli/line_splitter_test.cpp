@@ -35,7 +35,7 @@ TEST(LineSplitterTest, EveryLineEndAndAnyChunking)
         {"   \n", {""}},
         {"a\u2029b\uFDD0c\uFDD1d\u2029", {"a", "b", "c", "d"}},
         {"a\r\u2029\nb", {"a", "", "", "b"}},
-        {"a\u2028b\uFDD2", {"a\u2028b\uFDD2"}},
+        {"a\u2028b\uFDD2", {"a", "b\uFDD2"}},
         {"a\xE2\x80x\xEF\xB7\x92\xE2\xE2\x80\xA9", {"a\xE2\x80x\xEF\xB7\x92\xE2"}},
         {"a \xEF\xB7", {"a\xEF\xB7"}},
         // A blank between bytes that are no character keeps them apart.

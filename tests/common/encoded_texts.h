@@ -22,9 +22,8 @@ struct EncodedText
     std::string csvRows;
 };
 
-/// A log with every line end the input box knows (CR LF, LF, CR, U+2029, U+FDD0, U+FDD1), a
-/// U+2028 that ends no line, letters outside ASCII and outside the BMP, and a last line without
-/// a line end.
+/// A log with every line end the input box knows (CR LF, LF, CR, U+2028, U+2029, U+FDD0,
+/// U+FDD1), letters outside ASCII and outside the BMP, and a last line without a line end.
 inline constexpr std::u32string_view MixedLog =
     U"ON01TR 00 A0 7F 28 14 6E 70 78\r\n"
     U"note: pass \u00FCber Gent\n"
@@ -38,9 +37,11 @@ inline constexpr std::string_view MixedLogRows =
     "1,ON01TR,0,11,0,1000,500,12.5,13,15\n"
     "2,ON02TR,2,3.05,1007.8740157480315,0,0,-15,-15,0.25\n"
     "3,ON0\u00C4\u20AC\U0001F600,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n"
-    "4,ON02TR,0,11,0,1000,500,12.5,13,15\n"
-    "5,ON01TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n"
-    "6,ON02TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n";
+    "4,ON01TR,0,11,0,1000,500,12.5,13,15\n"
+    "5,ON01TR,0,11,0,1000,500,12.5,13,15\n"
+    "6,ON02TR,0,11,0,1000,500,12.5,13,15\n"
+    "7,ON01TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n"
+    "8,ON02TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n";
 
 /// Test output names a case by its name rather than its bytes.
 inline void PrintTo(const EncodedText &text, std::ostream *out)

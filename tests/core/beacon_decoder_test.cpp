@@ -1,5 +1,8 @@
 #include "decoder/beacon_decoder.h"
+#include "decoder/block_decoding.h"
+#include "decoder/channel_table.h"
 #include "decoder/frame_store.h"
+#include "decoder/telemetry_frame.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -50,18 +53,22 @@ struct DecodeCase
 class DecodeTest : public testing::TestWithParam<DecodeCase>
 {
 protected:
-    void expectDecoded(const FrameStore &store, std::optional<std::string_view> label) const
+    void expectDecoded(std::int64_t count, const TelemetryFrame &last,
+                       std::optional<std::string_view> label) const
     {
         const auto &param = GetParam();
-        ASSERT_EQ(store.count(), param.count);
+        ASSERT_EQ(count, param.count);
         EXPECT_EQ(label, param.label);
         if (param.count == 0)
             return;
-        const auto &frame = store.frame(param.count);
-        EXPECT_EQ(frame.identifier.view(), param.identifier);
+        EXPECT_EQ(last.identifier.view(), param.identifier);
         for (int channel = 1; channel <= 8; ++channel)
-            EXPECT_EQ(frame.value(channel), param.last[static_cast<std::size_t>(channel - 1)])
+            EXPECT_EQ(last.value(channel), param.last[static_cast<std::size_t>(channel - 1)])
                 << "channel " << channel;
+    }
+    void expectDecoded(const FrameStore &store, std::optional<std::string_view> label) const
+    {
+        expectDecoded(store.count(), store.frame(std::max<std::int64_t>(store.count(), 1)), label);
     }
 };
 
@@ -69,11 +76,10 @@ protected:
 template <typename Check> void inBothModes(Check check)
 {
     for (const bool blocks : {true, false}) {
-        SCOPED_TRACE(blocks ? "block-wise" : "plain");
-        setBlockDecoding(blocks);
+        const BlockDecodingScope mode(blocks);
+        SCOPED_TRACE(mode.blockWise() ? "block-wise" : "plain");
         check();
     }
-    setBlockDecoding(true);
 }
 
 TEST_P(DecodeTest, TextJoinedByCrLf)
@@ -97,6 +103,29 @@ TEST_P(DecodeTest, Utf16LinesAsTheWindowHandsThem)
         FrameStore store;
         const auto label = decodeBeaconText(text, u'\u2029', store);
         expectDecoded(store, label);
+    });
+}
+
+// As the batch tool decodes: line by line, each line's frame replacing the last.
+TEST_P(DecodeTest, LinesOneByOneAsTheBatchToolDecodesThem)
+{
+    inBothModes([&] {
+        TelemetryFrame last;
+        std::int64_t count = 0;
+        std::optional<std::string_view> label;
+        for (const auto &line : GetParam().lines) {
+            TelemetryFrame frame;
+            frame.identifier.assign("untouched");
+            if (!decodeBeaconLine(line, frame)) {
+                EXPECT_EQ(frame.identifier.view(), "untouched") << line;
+                continue;
+            }
+            ++count;
+            last = frame;
+            if (const auto named = satelliteLabel(frame.identifier.view()))
+                label = named;
+        }
+        expectDecoded(count, last, label);
     });
 }
 
@@ -196,9 +225,39 @@ void expectSameFrames(const FrameStore &a, const FrameStore &b, const std::strin
     }
 }
 
-// Texts built from the characters that matter, cut at every place: the block-wise decoding,
-// which works sixteen units at a time, must give exactly what the plain one gives, in UTF-8
-// and in UTF-16 with U+2029 for CR LF.
+// The window's text: a block ends at U+2029 and Shift+Return's U+2028 breaks a line inside one;
+// either ends a beacon line, also where it stands within sixteen units of the next.
+TEST(DecodeTextTest, BothLineBreaksOfTheWindowEndLines)
+{
+    const struct
+    {
+        std::u16string_view text;
+        std::int64_t count;
+        std::optional<std::string_view> label;
+    } cases[] = {
+        {u"ON01TR00A07F28146E7078\u2028ON02TR00A07F28146E7078", 2, DavuravaLabel},
+        {u"\u2028ON01TR00A07F28146E7078\u2028", 1, BeEagleSatLabel},
+        {u"ON02TR00A07F28146E7078\u2029\u2028\u2029ON01TR00A07F28146E7078\u2029", 2,
+         BeEagleSatLabel},
+        {u"ON\u20280\u2028ON01TR0\u2028ON02TR00A07F28146E7078", 1, DavuravaLabel},
+        {u"ON01TR00A07F2814\u20286E7078", 0, std::nullopt},
+        {u"ON01TR00A07F28146E7078\u2028\u2028", 1, BeEagleSatLabel},
+        {u"\u2028", 0, std::nullopt},
+    };
+    inBothModes([&] {
+        for (const auto &[text, count, label] : cases) {
+            const std::u16string shown(text);
+            SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+            FrameStore store;
+            EXPECT_EQ(decodeBeaconText(text, u'\u2029', store), label);
+            EXPECT_EQ(store.count(), count);
+        }
+    });
+}
+
+// Texts built from the characters that matter, cut at every place: in the window's UTF-16 text
+// the block-wise decoding, which works sixteen units at a time, and the plain one both give
+// exactly what the UTF-8 text gives with CR LF for each U+2029 and U+2028.
 TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
 {
     const std::string_view pieces[] = {"ON01TR", "ON02TR", "on0",  "7F", "a0", "G",
@@ -209,8 +268,8 @@ TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
         seed = seed * 1664525U + 1013904223U;
         return seed >> 8;
     };
-    FrameStore blockStore;
-    FrameStore plainStore;
+    FrameStore textStore;
+    FrameStore referenceStore;
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const auto count = next() % 40;
@@ -225,24 +284,57 @@ TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
             else
                 text += pieces[next() % std::size(pieces)];
         }
-        setBlockDecoding(true);
-        const auto blockLabel = decodeBeaconText(text, blockStore);
-        setBlockDecoding(false);
-        const auto plainLabel = decodeBeaconText(text, plainStore);
-        ASSERT_EQ(blockLabel, plainLabel) << text;
-        expectSameFrames(blockStore, plainStore, text);
-
         std::u16string paragraphs = toUtf16(text);
         for (auto at = paragraphs.find(u"\r\n"); at != std::u16string::npos;
              at = paragraphs.find(u"\r\n", at))
             paragraphs.replace(at, 2, u"\u2029");
+
+        std::string reference = text;
+        for (auto at = reference.find("\u2028"); at != std::string::npos;
+             at = reference.find("\u2028", at))
+            reference.replace(at, std::string_view("\u2028").size(), "\r\n");
+        const auto referenceLabel = decodeBeaconText(reference, referenceStore);
+
         for (const bool blocks : {true, false}) {
-            setBlockDecoding(blocks);
-            ASSERT_EQ(decodeBeaconText(paragraphs, u'\u2029', blockStore), plainLabel) << text;
-            expectSameFrames(blockStore, plainStore, text);
+            const BlockDecodingScope mode(blocks);
+            ASSERT_EQ(decodeBeaconText(paragraphs, u'\u2029', textStore), referenceLabel)
+                << text << (blocks ? " (block-wise)" : " (plain)");
+            expectSameFrames(textStore, referenceStore, text);
         }
     }
-    setBlockDecoding(true);
+}
+
+// Every pair of printable characters in every field gives the value parseHexByte gives the pair,
+// line by line and in the window's text. (A blank would be dropped before the fields are read.)
+TEST(DecodeTextTest, EveryPairOfPrintableCharactersIsAFieldAsParseHexByteSays)
+{
+    std::vector<std::string> lines;
+    std::u16string windowText;
+    for (char first = '!'; first <= '~'; ++first) {
+        for (char second = '!'; second <= '~'; ++second) {
+            std::string line = "ON01TR";
+            for (int field = 0; field < ChannelCount; ++field)
+                line += {first, second};
+            windowText += toUtf16(line) + u'\u2029';
+            lines.push_back(std::move(line));
+        }
+    }
+    inBothModes([&] {
+        FrameStore store;
+        decodeBeaconText(windowText, u'\u2029', store);
+        ASSERT_EQ(store.count(), static_cast<std::int64_t>(lines.size()));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string pair = lines[i].substr(6, 2);
+            TelemetryFrame line;
+            ASSERT_TRUE(decodeBeaconLine(lines[i], line)) << pair;
+            const auto &text = store.frame(static_cast<std::int64_t>(i) + 1);
+            for (int channel = 1; channel <= ChannelCount; ++channel) {
+                const double expected = ChannelTable::calibrate(channel, parseHexByte(pair));
+                ASSERT_EQ(line.value(channel), expected) << pair << " channel " << channel;
+                ASSERT_EQ(text.value(channel), expected) << pair << " channel " << channel;
+            }
+        }
+    });
 }
 
 TEST(DecodeTextTest, IdentifierOfANonAsciiLineKeepsItsCharacters)

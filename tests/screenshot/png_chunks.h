@@ -8,7 +8,7 @@
 struct PngChunks
 {
     bool valid = false;
-    int colourType = -1;   // 3 is an indexed (palette) PNG
+    int colourType = -1;    // 3 is an indexed (palette) PNG
     int paletteEntries = 0; // PLTE length / 3
     QByteArray palette;     // PLTE: r, g, b per entry
     QByteArray alpha;       // tRNS: alpha of the first entries, the rest are opaque

@@ -1,7 +1,6 @@
 // GoogleTest main for tests that need a QApplication. Listing the tests needs none, so test
 // discovery works at build time without a display.
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,25 +17,25 @@ struct NameCase
 };
 
 class BitmapFileName : public ::testing::TestWithParam<NameCase>
-{};
+{
+};
 
 TEST_P(BitmapFileName, TakesSixLabelCharactersAndThePaddedDate)
 {
     const NameCase &c = GetParam();
-    EXPECT_EQ(corvessa::bitmapFileName(QStringLiteral("/shots/"), QString::fromUtf8(c.label), c.date),
-              QStringLiteral("/shots/") + QString::fromUtf8(c.expected));
+    EXPECT_EQ(
+        corvessa::bitmapFileName(QStringLiteral("/shots/"), QString::fromUtf8(c.label), c.date),
+        QStringLiteral("/shots/") + QString::fromUtf8(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, BitmapFileName,
-    ::testing::Values(NameCase{"NoneIdentified", "", QDate(2017, 6, 3), "_03062017.bmp"},
-                      NameCase{"BeEagleSat", "BeEagleSAT (ON01TR)", QDate(2017, 6, 3),
-                               "BeEagl_03062017.bmp"},
-                      NameCase{"Davurava", "DAVURAVA (ON02TR)", QDate(2017, 6, 3),
-                               "DAVURA_03062017.bmp"},
-                      NameCase{"ShortLabel", "ABC", QDate(2017, 6, 3), "ABC_03062017.bmp"},
-                      NameCase{"LateInYear", "DAVURAVA (ON02TR)", QDate(2024, 12, 31),
-                               "DAVURA_31122024.bmp"}),
+    ::testing::Values(
+        NameCase{"NoneIdentified", "", QDate(2017, 6, 3), "_03062017.bmp"},
+        NameCase{"BeEagleSat", "BeEagleSAT (ON01TR)", QDate(2017, 6, 3), "BeEagl_03062017.bmp"},
+        NameCase{"Davurava", "DAVURAVA (ON02TR)", QDate(2017, 6, 3), "DAVURA_03062017.bmp"},
+        NameCase{"ShortLabel", "ABC", QDate(2017, 6, 3), "ABC_03062017.bmp"},
+        NameCase{"LateInYear", "DAVURAVA (ON02TR)", QDate(2024, 12, 31), "DAVURA_31122024.bmp"}),
     [](const auto &row) { return std::string(row.param.what); });
 
 TEST(PngFileName, ChangesOnlyTheExtension)

@@ -571,11 +571,8 @@ void Form1Test::openFileInAnyEncoding()
 
     QVERIFY(window.form().openFile(path));
     std::string rows;
-    const auto &store = window.form().frameStore();
-    for (std::int64_t n = 1; n <= store.count(); ++n) {
-        corvessa::appendFrameCsvRow(rows, n, store.frame(n));
-        rows += '\n';
-    }
+    corvessa::appendFrameCsv(rows, corvessa::CsvHeader::Without, 1,
+                             window.form().frameStore().frames());
     QCOMPARE(QByteArray::fromStdString(rows), csvRows);
 }
 
