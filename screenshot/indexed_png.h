@@ -10,14 +10,11 @@ namespace corvessa {
 /// frame and the chart, without the input box and the status line.
 inline constexpr QRect pngCropRect{1, 95, 659, 445};
 
-/// The background colour of the window, made transparent in the PNG.
-inline constexpr QRgb transparentColour = 0xfff0f0f0;
-
 /// pngCropRect scaled by the capture's devicePixelRatio() and clipped to the capture.
 QImage cropForPng(const QImage &capture);
 
 /// An 8-bit indexed copy of image with at most 256 colours: the exact colours when there are no
-/// more, a palette chosen by libimagequant otherwise. transparentColour gets alpha 0.
+/// more, a palette chosen by libimagequant otherwise. windowGrey gets alpha 0.
 /// Returns a null image when the colours cannot be reduced.
 QImage toIndexedImage(const QImage &image);
 

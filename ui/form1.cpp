@@ -8,6 +8,7 @@
 #include "gui_common/qt_text.h"
 #include "gui_common/twips.h"
 #include "gui_common/window_fonts.h"
+#include "gui_common/window_grey.h"
 #include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
 #include "ui/channel_panel.h"
@@ -38,9 +39,6 @@ namespace corvessa {
 
 namespace {
 
-// The colour of the window and its buttons, the same on every desktop: the screenshot
-// conversion turns exactly this colour transparent.
-const QColor buttonFace(240, 240, 240);
 const QColor statusTextColor(128, 128, 128);
 
 void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
@@ -71,8 +69,8 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, buttonFace);
-    palette.setColor(QPalette::Button, buttonFace);
+    palette.setColor(QPalette::Window, QColor(windowGrey));
+    palette.setColor(QPalette::Button, QColor(windowGrey));
     setPalette(palette);
     setFont(sansSerifFont(9.75, true));
     setWindowIcon(corvessaIcon());
@@ -131,7 +129,7 @@ void Form1::createInput()
     m_beaconInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_beaconInput->setTabChangesFocus(true);
     m_beaconInput->setAccessibleName(tr("Beacon input"));
-    setColor(m_beaconInput, QPalette::Base, buttonFace);
+    setColor(m_beaconInput, QPalette::Base, QColor(windowGrey));
     m_beaconInput->viewport()->installEventFilter(this);
     connect(m_beaconInput, &QPlainTextEdit::textChanged, this, &Form1::decodeAndRefresh);
 }
@@ -164,7 +162,7 @@ void Form1::createStatusRow()
     m_statusLine->setFrame(false);
     m_statusLine->setReadOnly(true);
     m_statusLine->setAccessibleName(tr("Status"));
-    setColor(m_statusLine, QPalette::Base, buttonFace);
+    setColor(m_statusLine, QPalette::Base, QColor(windowGrey));
     setColor(m_statusLine, QPalette::Text, statusTextColor);
 
     m_captureBuffer = new QLabel(m_clientArea);

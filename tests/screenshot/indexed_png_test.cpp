@@ -1,19 +1,18 @@
+#include "gui_common/window_grey.h"
 #include "screenshot/indexed_png.h"
-#include "tests/screenshot/png_chunks.h"
 #include "screenshot/window_capture.h"
+#include "tests/screenshot/png_chunks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace {
 
-constexpr QRgb background = 0xfff0f0f0;
+constexpr QRgb background = corvessa::windowGrey;
 
 // A capture as the window gives it: background colour, device pixels, the window's ratio.
 QImage makeCapture(QSize logicalSize, qreal ratio)
@@ -33,7 +32,8 @@ struct CropCase
 };
 
 class CropForPng : public ::testing::TestWithParam<CropCase>
-{};
+{
+};
 
 TEST_P(CropForPng, StartsAtTheFrameCornerAndIsClippedToThePicture)
 {
@@ -54,12 +54,11 @@ TEST_P(CropForPng, StartsAtTheFrameCornerAndIsClippedToThePicture)
     EXPECT_EQ(cropped.pixel(cropped.width() - 1, 0), background);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ratios, CropForPng,
-    ::testing::Values(CropCase{"Ratio1", {663, 523}, 1.0, {659, 428}},
-                      CropCase{"Ratio2", {663, 523}, 2.0, {1318, 856}},
-                      CropCase{"NarrowWindow", {600, 523}, 1.0, {599, 428}}),
-    [](const auto &row) { return std::string(row.param.what); });
+INSTANTIATE_TEST_SUITE_P(Ratios, CropForPng,
+                         ::testing::Values(CropCase{"Ratio1", {663, 523}, 1.0, {659, 428}},
+                                           CropCase{"Ratio2", {663, 523}, 2.0, {1318, 856}},
+                                           CropCase{"NarrowWindow", {600, 523}, 1.0, {599, 428}}),
+                         [](const auto &row) { return std::string(row.param.what); });
 
 // An image with the background and exactly `colours - 1` other distinct colours.
 QImage imageWithColours(int colours)
@@ -81,12 +80,12 @@ QImage imageWithColours(int colours)
         for (int x = 0; x < source.width(); ++x) {
             const QRgb in = source.pixel(x, y);
             const QRgb out = indexed.pixel(x, y);
-            const bool ok =
-                in == background
-                    ? out == 0x00f0f0f0u
-                    : qAlpha(out) == 255 && std::abs(qRed(out) - qRed(in)) <= tolerance
-                          && std::abs(qGreen(out) - qGreen(in)) <= tolerance
-                          && std::abs(qBlue(out) - qBlue(in)) <= tolerance;
+            const bool ok = in == background
+                                ? out == (background & RGB_MASK)
+                                : qAlpha(out) == 255 &&
+                                      std::abs(qRed(out) - qRed(in)) <= tolerance &&
+                                      std::abs(qGreen(out) - qGreen(in)) <= tolerance &&
+                                      std::abs(qBlue(out) - qBlue(in)) <= tolerance;
             if (!ok)
                 return ::testing::AssertionFailure()
                        << "pixel " << x << "," << y << ": " << std::hex << in << " became " << out;
@@ -96,7 +95,8 @@ QImage imageWithColours(int colours)
 }
 
 class ToIndexedImage : public ::testing::TestWithParam<int>
-{};
+{
+};
 
 TEST_P(ToIndexedImage, KeepsColoursExactWhileThePaletteHoldsThem)
 {
@@ -198,7 +198,8 @@ TEST_P(WriteImageFile, ReportsTheSystemsReasonAndLeavesNoFile)
     if (c.needsNonRoot && geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders; the other cases cover a refused write";
     const QString relative = QString::fromUtf8(c.relativePath);
-    const QString path = relative.startsWith(QLatin1Char('/')) ? relative : m_dir.filePath(relative);
+    const QString path =
+        relative.startsWith(QLatin1Char('/')) ? relative : m_dir.filePath(relative);
     const QString reason = corvessa::writeImageFile(makeCapture({40, 30}, 1.0), path, "BMP");
     EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason), Qt::CaseInsensitive))
         << reason.toStdString();
@@ -209,12 +210,11 @@ TEST_P(WriteImageFile, ReportsTheSystemsReasonAndLeavesNoFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, WriteImageFile,
-    ::testing::Values(WriteFailure{"MissingFolder", "missing/shot.bmp", "No such file", false},
-                      WriteFailure{"BelowAFile", "plain-file/sub/shot.bmp", "Not a directory",
-                                   false},
-                      WriteFailure{"DiskFull", "/dev/full", "No space left", false},
-                      WriteFailure{"ReadOnlyFolder", "read-only/shot.bmp", "Permission denied",
-                                   true}),
+    ::testing::Values(
+        WriteFailure{"MissingFolder", "missing/shot.bmp", "No such file", false},
+        WriteFailure{"BelowAFile", "plain-file/sub/shot.bmp", "Not a directory", false},
+        WriteFailure{"DiskFull", "/dev/full", "No space left", false},
+        WriteFailure{"ReadOnlyFolder", "read-only/shot.bmp", "Permission denied", true}),
     [](const auto &row) { return std::string(row.param.what); });
 
 } // namespace

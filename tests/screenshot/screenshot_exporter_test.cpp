@@ -1,6 +1,7 @@
-#include "tests/screenshot/png_chunks.h"
+#include "gui_common/window_grey.h"
 #include "screenshot/screenshot_exporter.h"
 #include "screenshot/screenshot_names.h"
+#include "tests/screenshot/png_chunks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,9 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <unistd.h>
 
@@ -41,7 +40,7 @@ public:
     StandInWindow()
     {
         QPalette palette;
-        palette.setColor(QPalette::Window, QColor(240, 240, 240));
+        palette.setColor(QPalette::Window, QColor(corvessa::windowGrey));
         setPalette(palette);
         setAutoFillBackground(true);
 
@@ -136,7 +135,9 @@ TEST_F(ScreenshotExporterTest, WritesATransparentIndexedPngAndRemovesTheBitmap)
 
     const QImage back(png);
     EXPECT_EQ(back.size(), (QSizeF(659, 428) * ratio()).toSize());
-    const auto at = [&](int x, int y) { return back.pixel(qRound(x * ratio()), qRound(y * ratio())); };
+    const auto at = [&](int x, int y) {
+        return back.pixel(qRound(x * ratio()), qRound(y * ratio()));
+    };
     // Client-area coordinates minus the crop corner (1, 95).
     EXPECT_EQ(qAlpha(at(300, 10)), 0) << "background";
     EXPECT_EQ(qAlpha(at(10, 403)), 0) << "where the hidden button is";
@@ -186,7 +187,8 @@ struct FailureCase
 
 class ScreenshotFailure : public ScreenshotExporterTest,
                           public ::testing::WithParamInterface<FailureCase>
-{};
+{
+};
 
 TEST_P(ScreenshotFailure, ShowsTheErrorAndBringsTheButtonBack)
 {
@@ -230,15 +232,14 @@ TEST_P(ScreenshotFailure, ShowsTheErrorAndBringsTheButtonBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ScreenshotFailure,
-    ::testing::Values(
-        FailureCase{"MissingFolder", "missing", "No such file", ScreenshotOutcome::BitmapFailed,
-                    false},
-        FailureCase{"BelowAFile", "plain-file/sub", "Not a directory",
-                    ScreenshotOutcome::BitmapFailed, false},
-        FailureCase{"ReadOnlyFolder", "read-only", "Permission denied",
-                    ScreenshotOutcome::BitmapFailed, true},
-        FailureCase{"PngBlocked", "png-blocked", "directory", ScreenshotOutcome::ConversionFailed,
-                    false}),
+    ::testing::Values(FailureCase{"MissingFolder", "missing", "No such file",
+                                  ScreenshotOutcome::BitmapFailed, false},
+                      FailureCase{"BelowAFile", "plain-file/sub", "Not a directory",
+                                  ScreenshotOutcome::BitmapFailed, false},
+                      FailureCase{"ReadOnlyFolder", "read-only", "Permission denied",
+                                  ScreenshotOutcome::BitmapFailed, true},
+                      FailureCase{"PngBlocked", "png-blocked", "directory",
+                                  ScreenshotOutcome::ConversionFailed, false}),
     [](const auto &row) { return std::string(row.param.what); });
 
 } // namespace
