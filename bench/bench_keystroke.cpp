@@ -1,6 +1,6 @@
-// The window's keystroke path on long logs: one key typed into the beacon input, with the whole
-// text decoded again, the panel and chart refreshed and the window repainted, beside the cost of
-// merely reading the input's text.
+// The window's keystroke path on long logs: one key typed into the beacon input, with the lines
+// it touched decoded again, the panel and chart refreshed and the window repainted, beside the
+// cost of merely reading the input's text.
 
 #include "decoder/frame_store.h"
 #include "ui/form1.h"

@@ -6,8 +6,10 @@
 
 namespace corvessa {
 
-/// The part of a client-area capture that goes into the PNG, in logical pixels: the telemetry
-/// frame and the chart, without the input box and the status line.
+/// The part of a client-area capture that goes into the PNG, in logical pixels: everything
+/// below the input box, that is the telemetry frame, the chart and the row of the screenshot
+/// button (hidden while capturing) and the status line. It reaches past the bottom of the client
+/// area and is clipped there.
 inline constexpr QRect pngCropRect{1, 95, 659, 445};
 
 /// pngCropRect scaled by the capture's devicePixelRatio() and clipped to the capture.

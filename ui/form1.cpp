@@ -2,7 +2,6 @@
 
 #include "about/corvessa_icon.h"
 #include "about/info.h"
-#include "decoder/beacon_decoder.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
 #include "gui_common/qt_text.h"
@@ -12,6 +11,8 @@
 #include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
 #include "ui/channel_panel.h"
+#include "ui/document_decoder.h"
+#include "ui/group_frame_style.h"
 #include "ui/history_chart.h"
 
 #include <QAction>
@@ -32,8 +33,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStringDecoder>
-#include <QTextDocument>
-#include <string_view>
 
 namespace corvessa {
 
@@ -61,7 +60,7 @@ QString draggedFile(const QMimeData *mime)
 
 Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::path &configFolder,
              QWidget *parent)
-    : QMainWindow(parent), m_store(std::make_unique<FrameStore>())
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Corvessa (Orlaq)"));
@@ -104,6 +103,8 @@ void Form1::createMenus()
 
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("MnuFile"));
+    // A drop-down is a window of its own and takes no font from the bar it drops from.
+    file->setFont(menuBar()->font());
     QAction *open = file->addAction(tr("&Open…"), this, &Form1::chooseFile);
     open->setObjectName(QStringLiteral("MenuFileOpen"));
     open->setShortcut(QKeySequence::Open);
@@ -131,7 +132,8 @@ void Form1::createInput()
     m_beaconInput->setAccessibleName(tr("Beacon input"));
     setColor(m_beaconInput, QPalette::Base, QColor(windowGrey));
     m_beaconInput->viewport()->installEventFilter(this);
-    connect(m_beaconInput, &QPlainTextEdit::textChanged, this, &Form1::decodeAndRefresh);
+    m_decoder = new DocumentDecoder(m_beaconInput->document(), this);
+    connect(m_beaconInput, &QPlainTextEdit::textChanged, this, &Form1::showDecodedFrames);
 }
 
 void Form1::createDisplays()
@@ -142,6 +144,12 @@ void Form1::createDisplays()
 
     m_historyChart = new HistoryChart(m_clientArea);
     m_historyChart->setGeometry(twipsRect(120, 2880, 9735, 4455));
+
+    // The groups' interiors are the window grey, as every other background of the window.
+    auto *groupStyle = new GroupFrameStyle(style()->name());
+    groupStyle->setParent(this);
+    m_channelPanel->setStyle(groupStyle);
+    m_historyChart->setStyle(groupStyle);
 }
 
 void Form1::createStatusRow()
@@ -194,21 +202,20 @@ void Form1::takeScreenshot()
     m_screenshotExporter->takeScreenshot(m_channelPanel->satelliteLabel());
 }
 
-void Form1::decodeAndRefresh()
+void Form1::showDecodedFrames()
 {
-    // The decoder sees the box's lines; its blocks are separated by U+2029 in the raw text,
-    // which keeps every character as typed (no-break spaces too). No copy per line.
-    const QString text = m_beaconInput->document()->toRawText();
-    const QStringView all(text);
-    const auto label =
-        decodeBeaconText(std::u16string_view(all.utf16(), static_cast<std::size_t>(all.size())),
-                         char16_t{QChar::ParagraphSeparator}, *m_store);
-    if (label)
+    // The decoder has followed the edit already, block by block.
+    if (const auto label = m_decoder->label())
         m_channelPanel->setSatelliteLabel(toQString(*label));
     unsetCursor();
-    m_channelPanel->showFrame(*m_store, 1);
+    m_channelPanel->showFrame(frameStore(), 1);
     // Any edit goes back to channel 1, which plots it.
     selectChannel(1);
+}
+
+const FrameStore &Form1::frameStore() const
+{
+    return m_decoder->store();
 }
 
 void Form1::selectChannel(int channel)
@@ -227,7 +234,7 @@ void Form1::plotChannel(int channel)
     if (!unit.isEmpty())
         title += QStringLiteral(" [") + unit + QLatin1Char(']');
     m_historyChart->setTitle(title);
-    m_historyChart->plotChannel(*m_store, channel, unit);
+    m_historyChart->plotChannel(frameStore(), channel, unit);
 }
 
 bool Form1::openFile(const QString &path)
@@ -253,8 +260,8 @@ bool Form1::exportCsv(const QString &path)
 {
     std::string text(frameCsvHeader());
     text += '\n';
-    for (std::int64_t n = 1; n <= m_store->count(); ++n) {
-        appendFrameCsvRow(text, n, m_store->frame(n));
+    for (std::int64_t n = 1; n <= frameStore().count(); ++n) {
+        appendFrameCsvRow(text, n, frameStore().frame(n));
         text += '\n';
     }
     // Written to a temporary file that replaces the target only once complete.
@@ -268,8 +275,9 @@ bool Form1::exportCsv(const QString &path)
             QStringLiteral("ExportCsvError"));
         return false;
     }
-    m_statusLine->setText(
-        tr("%1 frames exported to %2").arg(m_store->count()).arg(QDir::toNativeSeparators(path)));
+    m_statusLine->setText(tr("%1 frames exported to %2")
+                              .arg(frameStore().count())
+                              .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -303,7 +311,7 @@ void Form1::chooseFile()
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    // The capture buffer always covers the whole client area.
+    // Picture2 stays laid over the whole client area, hidden and never drawn into.
     m_captureBuffer->setGeometry(m_clientArea->rect());
 }
 

@@ -23,8 +23,9 @@ struct EncodedText
 };
 
 /// A log with every line end the input box knows (CR LF, LF, CR, U+2029, U+FDD0, U+FDD1), a
-/// U+2028 that ends no line, letters outside ASCII and outside the BMP, and a last line without
-/// a line end.
+/// U+2028 that ends no line for the batch tool (the box shows it as a line break, and there it
+/// ends one: MixedLogWindowRows), letters outside ASCII and outside the BMP, and a last line
+/// without a line end.
 inline constexpr std::u32string_view MixedLog =
     U"ON01TR 00 A0 7F 28 14 6E 70 78\r\n"
     U"note: pass \u00FCber Gent\n"
@@ -41,6 +42,17 @@ inline constexpr std::string_view MixedLogRows =
     "4,ON02TR,0,11,0,1000,500,12.5,13,15\n"
     "5,ON01TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n"
     "6,ON02TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n";
+
+/// The frames of MixedLog in the window, where its U+2028 ends a line: two more frames.
+inline constexpr std::string_view MixedLogWindowRows =
+    "1,ON01TR,0,11,0,1000,500,12.5,13,15\n"
+    "2,ON02TR,2,3.05,1007.8740157480315,0,0,-15,-15,0.25\n"
+    "3,ON0\u00C4\u20AC\U0001F600,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n"
+    "4,ON01TR,0,11,0,1000,500,12.5,13,15\n"
+    "5,ON01TR,0,11,0,1000,500,12.5,13,15\n"
+    "6,ON02TR,0,11,0,1000,500,12.5,13,15\n"
+    "7,ON01TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n"
+    "8,ON02TR,2,11.1,7.874015748031496,1100,550,12.75,13.25,15\n";
 
 /// Test output names a case by its name rather than its bytes.
 inline void PrintTo(const EncodedText &text, std::ostream *out)
