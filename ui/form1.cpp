@@ -4,16 +4,19 @@
 #include "about/info.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
+#include "gui_common/atomic_file.h"
 #include "gui_common/qt_text.h"
 #include "gui_common/twips.h"
 #include "gui_common/window_fonts.h"
 #include "gui_common/window_grey.h"
 #include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
+#include "ui/beacon_input.h"
 #include "ui/channel_panel.h"
 #include "ui/document_decoder.h"
 #include "ui/group_frame_style.h"
 #include "ui/history_chart.h"
+#include "ui/log_loader.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,10 +32,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
-#include <QStringDecoder>
 
 namespace corvessa {
 
@@ -123,7 +125,10 @@ void Form1::createMenus()
 
 void Form1::createInput()
 {
-    m_beaconInput = new QPlainTextEdit(m_clientArea);
+    auto *input = new BeaconInput(m_clientArea);
+    connect(input, &BeaconInput::pasteRefused, this,
+            [this](const QString &message) { showError(message, QStringLiteral("PasteRefused")); });
+    m_beaconInput = input;
     m_beaconInput->setObjectName(QStringLiteral("Text8"));
     m_beaconInput->setGeometry(twipsRect(120, 0, 9735, 1335));
     m_beaconInput->setFont(fixedFont(9));
@@ -173,6 +178,44 @@ void Form1::createStatusRow()
     setColor(m_statusLine, QPalette::Base, QColor(windowGrey));
     setColor(m_statusLine, QPalette::Text, statusTextColor);
 
+    // Beside the status line while a long log loads.
+    m_loadProgress = new QProgressBar(m_clientArea);
+    m_loadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    m_loadProgress->setGeometry(twipsRect(7320, 7440, 1695, 255));
+    m_loadProgress->setFont(controlFont);
+    m_loadProgress->setRange(0, 100);
+    m_loadProgress->setAccessibleName(tr("Loading"));
+    m_loadCancel = new QPushButton(tr("Cancel"), m_clientArea);
+    m_loadCancel->setObjectName(QStringLiteral("LoadCancel"));
+    m_loadCancel->setGeometry(twipsRect(9120, 7440, 735, 255));
+    m_loadCancel->setFont(controlFont);
+    m_loader = new LogLoader(m_beaconInput, this);
+    connect(m_loadCancel, &QPushButton::clicked, m_loader, &LogLoader::cancel);
+    connect(m_loader, &LogLoader::progressChanged, this, [this](int percent, const QString &what) {
+        showLoading(true);
+        m_loadProgress->setValue(percent);
+        m_statusLine->setText(what + QStringLiteral("…"));
+    });
+    connect(m_loader, &LogLoader::failed, this, [this](const QString &reason) {
+        showLoading(false);
+        m_statusLine->clear();
+        showError(reason, QStringLiteral("OpenFileError"));
+    });
+    connect(m_loader, &LogLoader::cancelled, this, [this](bool boxChanged) {
+        showLoading(false);
+        m_statusLine->setText(boxChanged
+                                  ? tr("Loading cancelled: the box holds the lines loaded so far")
+                                  : tr("Loading cancelled"));
+        if (boxChanged)
+            showDecodedFrames();
+    });
+    connect(m_loader, &LogLoader::finished, this, [this] {
+        showLoading(false);
+        m_statusLine->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
+        showDecodedFrames();
+    });
+    showLoading(false);
+
     m_captureBuffer = new QLabel(m_clientArea);
     m_captureBuffer->setObjectName(QStringLiteral("Picture2"));
     m_captureBuffer->setGeometry(twipsRect(10680, 360, 855, 495));
@@ -204,6 +247,9 @@ void Form1::takeScreenshot()
 
 void Form1::showDecodedFrames()
 {
+    // A file coming into the box in steps is shown once, when it is all in.
+    if (m_loader->isLoading())
+        return;
     // The decoder has followed the edit already, block by block.
     if (const auto label = m_decoder->label())
         m_channelPanel->setSatelliteLabel(toQString(*label));
@@ -239,21 +285,13 @@ void Form1::plotChannel(int channel)
 
 bool Form1::openFile(const QString &path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showError(tr("Cannot read %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                  QStringLiteral("OpenFileError"));
-        return false;
-    }
-    // UTF-8 unless a byte order mark says otherwise.
-    QStringDecoder decode(
-        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-    // The box makes a line of every CR LF, LF or CR.
-    m_beaconInput->setPlainText(decode(bytes));
-    return true;
+    return m_loader->start(path);
+}
+
+void Form1::showLoading(bool loading)
+{
+    m_loadProgress->setVisible(loading);
+    m_loadCancel->setVisible(loading);
 }
 
 bool Form1::exportCsv(const QString &path)
@@ -265,14 +303,9 @@ bool Form1::exportCsv(const QString &path)
         text += '\n';
     }
     // Written to a temporary file that replaces the target only once complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        showError(
-            tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-            QStringLiteral("ExportCsvError"));
+    if (const QString reason = writeFileAtomically(path, text); !reason.isEmpty()) {
+        showError(tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason),
+                  QStringLiteral("ExportCsvError"));
         return false;
     }
     m_statusLine->setText(tr("%1 frames exported to %2")

@@ -8,6 +8,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace corvessa {
@@ -17,6 +18,7 @@ class DocumentDecoder;
 class FrameStore;
 class HistoryChart;
 class Info;
+class LogLoader;
 class ScreenshotExporter;
 
 /// The main window: the beacon input `Text8`, decoded live into the channel panel (`Frame2`)
@@ -34,9 +36,14 @@ public:
           QWidget *parent = nullptr);
     ~Form1() override;
 
-    /// Puts the text of the file at path into `Text8`, every line ending making a line.
-    /// When the file cannot be read, a message names it and the reason and the text stays.
+    /// Puts the text of the file at path into `Text8`, every line ending making a line. A long
+    /// file loads in steps, with progress and Cancel beside the status line; it is decoded once
+    /// it is all in. When the file cannot be loaded (no regular file, unreadable, a line no
+    /// beacon log has), a message names it and the reason, and the text stays. False when the
+    /// load failed already; true when it is done or under way.
     bool openFile(const QString &path);
+    /// What loads files into `Text8`, for tests to answer its question on huge files.
+    LogLoader *logLoader() const { return m_loader; }
 
     /// Writes the decoded frames to path as CSV, as corvessa-decode --csv does. The file is
     /// written whole or not at all; when it cannot be, a message names it and the reason.
@@ -71,6 +78,7 @@ private:
     void chooseFile();
     void chooseExportFile();
     void showError(const QString &text, const QString &objectName);
+    void showLoading(bool loading);
 
     QWidget *m_clientArea = nullptr;
     QPlainTextEdit *m_beaconInput = nullptr;
@@ -83,6 +91,9 @@ private:
     QAction *m_infoAction = nullptr;
     ScreenshotExporter *m_screenshotExporter = nullptr;
     QPointer<Info> m_info;
+    LogLoader *m_loader = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
+    QPushButton *m_loadCancel = nullptr;
 };
 
 } // namespace corvessa
