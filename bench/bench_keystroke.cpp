@@ -1,6 +1,6 @@
-// The window's keystroke path on long logs: one key typed into the beacon input, with the whole
-// text decoded again, the panel and chart refreshed and the window repainted, beside the cost of
-// merely reading the input's text.
+// The window's keystroke path on long logs: one key typed into the beacon input, with the lines
+// it touched decoded again, the panel and chart refreshed and the window repainted, beside the
+// cost of merely reading the input's text.
 
 #include "decoder/frame_store.h"
 #include "ui/form1.h"
@@ -123,8 +123,18 @@ void BM_KeystrokeSameFrames(benchmark::State &state)
     });
 }
 
-BENCHMARK(BM_ReadText)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Keystroke)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadText)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeSameFrames)
     ->Arg(1'000)
     ->Arg(10'000)

@@ -1,5 +1,6 @@
 #include "screenshot/indexed_png.h"
 
+#include "gui_common/window_grey.h"
 #include "screenshot/window_capture.h"
 
 #include <QHash>
@@ -13,11 +14,11 @@ namespace corvessa {
 namespace {
 
 constexpr int maxColours = 256;
-constexpr QRgb transparentEntry = 0x00f0f0f0; // the background colour with alpha 0
+constexpr QRgb transparentEntry = windowGrey & RGB_MASK; // the window grey with alpha 0
 
 QRgb paletteEntry(QRgb colour)
 {
-    return colour == transparentColour ? transparentEntry : colour;
+    return colour == windowGrey ? transparentEntry : colour;
 }
 
 // Maps each colour to its own entry, or returns a null image when there are too many.
@@ -60,7 +61,8 @@ QImage quantizedIndexed(const QImage &rgb)
     for (int y = 0; y < rgba.height(); ++y) {
         uchar *pixel = rgba.scanLine(y);
         for (int x = 0; x < rgba.width(); ++x, pixel += 4) {
-            if (pixel[0] == 240 && pixel[1] == 240 && pixel[2] == 240)
+            if (pixel[0] == qRed(windowGrey) && pixel[1] == qGreen(windowGrey) &&
+                pixel[2] == qBlue(windowGrey))
                 pixel[3] = 0;
         }
     }

@@ -6,18 +6,17 @@
 
 namespace corvessa {
 
-/// The part of a client-area capture that goes into the PNG, in logical pixels: the telemetry
-/// frame and the chart, without the input box and the status line.
+/// The part of a client-area capture that goes into the PNG, in logical pixels: everything
+/// below the input box, that is the telemetry frame, the chart and the row of the screenshot
+/// button (hidden while capturing) and the status line. It reaches past the bottom of the client
+/// area and is clipped there.
 inline constexpr QRect pngCropRect{1, 95, 659, 445};
-
-/// The background colour of the window, made transparent in the PNG.
-inline constexpr QRgb transparentColour = 0xfff0f0f0;
 
 /// pngCropRect scaled by the capture's devicePixelRatio() and clipped to the capture.
 QImage cropForPng(const QImage &capture);
 
 /// An 8-bit indexed copy of image with at most 256 colours: the exact colours when there are no
-/// more, a palette chosen by libimagequant otherwise. transparentColour gets alpha 0.
+/// more, a palette chosen by libimagequant otherwise. windowGrey gets alpha 0.
 /// Returns a null image when the colours cannot be reduced.
 QImage toIndexedImage(const QImage &image);
 

@@ -2,17 +2,19 @@
 
 #include "about/corvessa_icon.h"
 #include "about/info.h"
-#include "decoder/beacon_decoder.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
 #include "gui_common/atomic_file.h"
 #include "gui_common/qt_text.h"
 #include "gui_common/twips.h"
 #include "gui_common/window_fonts.h"
+#include "gui_common/window_grey.h"
 #include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
 #include "ui/beacon_input.h"
 #include "ui/channel_panel.h"
+#include "ui/document_decoder.h"
+#include "ui/group_frame_style.h"
 #include "ui/history_chart.h"
 #include "ui/log_loader.h"
 
@@ -33,16 +35,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextDocument>
-#include <string_view>
 
 namespace corvessa {
 
 namespace {
 
-// The colour of the window and its buttons, the same on every desktop: the screenshot
-// conversion turns exactly this colour transparent.
-const QColor buttonFace(240, 240, 240);
 const QColor statusTextColor(128, 128, 128);
 
 void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
@@ -65,7 +62,7 @@ QString draggedFile(const QMimeData *mime)
 
 Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::path &configFolder,
              QWidget *parent)
-    : QMainWindow(parent), m_store(std::make_unique<FrameStore>())
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Corvessa (Orlaq)"));
@@ -73,8 +70,8 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, buttonFace);
-    palette.setColor(QPalette::Button, buttonFace);
+    palette.setColor(QPalette::Window, QColor(windowGrey));
+    palette.setColor(QPalette::Button, QColor(windowGrey));
     setPalette(palette);
     setFont(sansSerifFont(9.75, true));
     setWindowIcon(corvessaIcon());
@@ -108,6 +105,8 @@ void Form1::createMenus()
 
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("MnuFile"));
+    // A drop-down is a window of its own and takes no font from the bar it drops from.
+    file->setFont(menuBar()->font());
     QAction *open = file->addAction(tr("&Open…"), this, &Form1::chooseFile);
     open->setObjectName(QStringLiteral("MenuFileOpen"));
     open->setShortcut(QKeySequence::Open);
@@ -136,9 +135,10 @@ void Form1::createInput()
     m_beaconInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_beaconInput->setTabChangesFocus(true);
     m_beaconInput->setAccessibleName(tr("Beacon input"));
-    setColor(m_beaconInput, QPalette::Base, buttonFace);
+    setColor(m_beaconInput, QPalette::Base, QColor(windowGrey));
     m_beaconInput->viewport()->installEventFilter(this);
-    connect(m_beaconInput, &QPlainTextEdit::textChanged, this, &Form1::decodeAndRefresh);
+    m_decoder = new DocumentDecoder(m_beaconInput->document(), this);
+    connect(m_beaconInput, &QPlainTextEdit::textChanged, this, &Form1::showDecodedFrames);
 }
 
 void Form1::createDisplays()
@@ -149,6 +149,12 @@ void Form1::createDisplays()
 
     m_historyChart = new HistoryChart(m_clientArea);
     m_historyChart->setGeometry(twipsRect(120, 2880, 9735, 4455));
+
+    // The groups' interiors are the window grey, as every other background of the window.
+    auto *groupStyle = new GroupFrameStyle(style()->name());
+    groupStyle->setParent(this);
+    m_channelPanel->setStyle(groupStyle);
+    m_historyChart->setStyle(groupStyle);
 }
 
 void Form1::createStatusRow()
@@ -169,7 +175,7 @@ void Form1::createStatusRow()
     m_statusLine->setFrame(false);
     m_statusLine->setReadOnly(true);
     m_statusLine->setAccessibleName(tr("Status"));
-    setColor(m_statusLine, QPalette::Base, buttonFace);
+    setColor(m_statusLine, QPalette::Base, QColor(windowGrey));
     setColor(m_statusLine, QPalette::Text, statusTextColor);
 
     // Beside the status line while a long log loads.
@@ -201,12 +207,12 @@ void Form1::createStatusRow()
                                   ? tr("Loading cancelled: the box holds the lines loaded so far")
                                   : tr("Loading cancelled"));
         if (boxChanged)
-            decodeAndRefresh();
+            showDecodedFrames();
     });
     connect(m_loader, &LogLoader::finished, this, [this] {
         showLoading(false);
         m_statusLine->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
-        decodeAndRefresh();
+        showDecodedFrames();
     });
     showLoading(false);
 
@@ -239,24 +245,23 @@ void Form1::takeScreenshot()
     m_screenshotExporter->takeScreenshot(m_channelPanel->satelliteLabel());
 }
 
-void Form1::decodeAndRefresh()
+void Form1::showDecodedFrames()
 {
-    // A file coming into the box in steps is decoded once, when it is all in.
+    // A file coming into the box in steps is shown once, when it is all in.
     if (m_loader->isLoading())
         return;
-    // The decoder sees the box's lines; its blocks are separated by U+2029 in the raw text,
-    // which keeps every character as typed (no-break spaces too). No copy per line.
-    const QString text = m_beaconInput->document()->toRawText();
-    const QStringView all(text);
-    const auto label =
-        decodeBeaconText(std::u16string_view(all.utf16(), static_cast<std::size_t>(all.size())),
-                         char16_t{QChar::ParagraphSeparator}, *m_store);
-    if (label)
+    // The decoder has followed the edit already, block by block.
+    if (const auto label = m_decoder->label())
         m_channelPanel->setSatelliteLabel(toQString(*label));
     unsetCursor();
-    m_channelPanel->showFrame(*m_store, 1);
+    m_channelPanel->showFrame(frameStore(), 1);
     // Any edit goes back to channel 1, which plots it.
     selectChannel(1);
+}
+
+const FrameStore &Form1::frameStore() const
+{
+    return m_decoder->store();
 }
 
 void Form1::selectChannel(int channel)
@@ -275,7 +280,7 @@ void Form1::plotChannel(int channel)
     if (!unit.isEmpty())
         title += QStringLiteral(" [") + unit + QLatin1Char(']');
     m_historyChart->setTitle(title);
-    m_historyChart->plotChannel(*m_store, channel, unit);
+    m_historyChart->plotChannel(frameStore(), channel, unit);
 }
 
 bool Form1::openFile(const QString &path)
@@ -292,15 +297,16 @@ void Form1::showLoading(bool loading)
 bool Form1::exportCsv(const QString &path)
 {
     std::string text;
-    appendFrameCsv(text, CsvHeader::With, 1, m_store->frames());
+    appendFrameCsv(text, CsvHeader::With, 1, frameStore().frames());
     // Written to a temporary file that replaces the target only once complete.
     if (const QString reason = writeFileAtomically(path, text); !reason.isEmpty()) {
         showError(tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason),
                   QStringLiteral("ExportCsvError"));
         return false;
     }
-    m_statusLine->setText(
-        tr("%1 frames exported to %2").arg(m_store->count()).arg(QDir::toNativeSeparators(path)));
+    m_statusLine->setText(tr("%1 frames exported to %2")
+                              .arg(frameStore().count())
+                              .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -334,7 +340,7 @@ void Form1::chooseFile()
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    // The capture buffer always covers the whole client area.
+    // Picture2 stays laid over the whole client area, hidden and never drawn into.
     m_captureBuffer->setGeometry(m_clientArea->rect());
 }
 

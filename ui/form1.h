@@ -3,7 +3,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <filesystem>
-#include <memory>
 
 class QAction;
 class QLabel;
@@ -15,6 +14,7 @@ class QPushButton;
 namespace corvessa {
 
 class ChannelPanel;
+class DocumentDecoder;
 class FrameStore;
 class HistoryChart;
 class Info;
@@ -22,9 +22,10 @@ class LogLoader;
 class ScreenshotExporter;
 
 /// The main window: the beacon input `Text8`, decoded live into the channel panel (`Frame2`)
-/// and the history chart (`Frame1`), the screenshot button `Command1`, the status line `Text7`
-/// and the hidden capture buffer `Picture2`. It owns the frame store it decodes into.
-/// Tests and screen readers find the controls by these object names.
+/// and the history chart (`Frame1`), the screenshot button `Command1` and the status line
+/// `Text7`. `Picture2` is a hidden label kept under the capture buffer's name; the screenshot
+/// renders the window itself and never draws into it. Tests and screen readers find the
+/// controls by these object names. The window owns the decoder and the frames it decodes.
 class Form1 : public QMainWindow
 {
     Q_OBJECT
@@ -49,7 +50,7 @@ public:
     bool exportCsv(const QString &path);
 
     /// The frames decoded from `Text8`'s current text, owned by the window.
-    const FrameStore &frameStore() const { return *m_store; }
+    const FrameStore &frameStore() const;
 
     /// The screenshot behind the "S" button, owned by the window; tests set its date and
     /// message seams through it.
@@ -70,7 +71,7 @@ private:
                        const std::filesystem::path &configFolder);
     void centreOnScreen();
 
-    void decodeAndRefresh();
+    void showDecodedFrames();
     void selectChannel(int channel);
     void plotChannel(int channel);
     void takeScreenshot();
@@ -79,9 +80,9 @@ private:
     void showError(const QString &text, const QString &objectName);
     void showLoading(bool loading);
 
-    std::unique_ptr<FrameStore> m_store;
     QWidget *m_clientArea = nullptr;
     QPlainTextEdit *m_beaconInput = nullptr;
+    DocumentDecoder *m_decoder = nullptr;
     ChannelPanel *m_channelPanel = nullptr;
     HistoryChart *m_historyChart = nullptr;
     QPushButton *m_screenshotButton = nullptr;

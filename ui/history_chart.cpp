@@ -72,6 +72,11 @@ HistoryChart::HistoryChart(QWidget *parent) : QGroupBox(parent)
     m_chart->setNotAntialiasedElements(QCP::aePlottables | QCP::aeAxes | QCP::aeGrid |
                                        QCP::aeSubGrid | QCP::aeZeroLine);
 
+    m_emptyKeyLower = m_chart->xAxis->range().lower;
+    m_emptyKeyUpper = m_chart->xAxis->range().upper;
+    m_emptyValueLower = m_chart->yAxis->range().lower;
+    m_emptyValueUpper = m_chart->yAxis->range().upper;
+
     m_chart->installEventFilter(this);
 }
 
@@ -113,6 +118,10 @@ void HistoryChart::plotChannel(const FrameStore &store, int channel, const QStri
         m_chart->xAxis->setRange(0.5, static_cast<double>(count) + 0.5);
         const double pad = highest > lowest ? (highest - lowest) * 0.05 : 1.0;
         m_chart->yAxis->setRange(lowest - pad, highest + pad);
+    } else {
+        // Ranges left from the last frames would frame an empty chart under a new caption.
+        m_chart->xAxis->setRange(m_emptyKeyLower, m_emptyKeyUpper);
+        m_chart->yAxis->setRange(m_emptyValueLower, m_emptyValueUpper);
     }
     m_chart->replot();
 }

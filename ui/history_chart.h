@@ -19,7 +19,8 @@ public:
     explicit HistoryChart(QWidget *parent = nullptr);
 
     /// Plots channel 1..8 of frames 1..store.count() and rescales the axes; unit is shown
-    /// with hovered values. With no frames the chart is empty.
+    /// with hovered values. With no frames the chart is empty and its axes span what they
+    /// spanned before the first plot.
     void plotChannel(const FrameStore &store, int channel, const QString &unit);
 
     /// What hovering at pos (chart coordinates) tells: the frame number and value of the point
@@ -32,6 +33,11 @@ protected:
 private:
     QCustomPlot *m_chart = nullptr;
     QCPGraph *m_graph = nullptr;
+    // The axis ranges of the chart before anything was plotted, in frames and channel units.
+    double m_emptyKeyLower = 0.0;
+    double m_emptyKeyUpper = 0.0;
+    double m_emptyValueLower = 0.0;
+    double m_emptyValueUpper = 0.0;
     int m_channel = 0;
     QString m_unit;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace corvessa {
 namespace {
@@ -65,4 +66,51 @@ TEST(FrameStoreTest, TextWithoutBeaconLinesKeepsFrameOne)
 }
 
 } // namespace
+
+// Frames 1..count of a store by their OBC mode, which beaconLines() numbers.
+std::vector<double> modes(const FrameStore &store)
+{
+    std::vector<double> result;
+    for (const TelemetryFrame &frame : store.frames())
+        result.push_back(frame.value(1));
+    return result;
+}
+
+struct ReplaceCase
+{
+    const char *name;
+    std::int64_t kept;
+    std::int64_t removed;
+    int added; // frames with modes 100, 101, ...
+    std::vector<double> expected;
+};
+
+class FrameStoreReplace : public testing::TestWithParam<ReplaceCase>
+{
+};
+
+TEST_P(FrameStoreReplace, SplicesFramesAndMovesTheLaterOnes)
+{
+    const ReplaceCase &c = GetParam();
+    FrameStore store;
+    decodeBeaconText(beaconLines(5, 1), store);
+    FrameStore added;
+    decodeBeaconText(beaconLines(c.added, 100), added);
+
+    store.replace(c.kept, c.removed, added.frames());
+    EXPECT_EQ(modes(store), c.expected);
+    // Frame 1 is on show even without frames: the first of the last frames there were.
+    EXPECT_EQ(store.value(1, 1), c.expected.empty() ? 1.0 : c.expected.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameStoreReplace,
+    testing::Values(ReplaceCase{"MoreInTheMiddle", 1, 1, 3, {1, 100, 101, 102, 3, 4, 5}},
+                    ReplaceCase{"FewerInTheMiddle", 1, 3, 1, {1, 100, 5}},
+                    ReplaceCase{"AsManyAtTheEnd", 4, 1, 1, {1, 2, 3, 4, 100}},
+                    ReplaceCase{"AppendedAtTheEnd", 5, 0, 2, {1, 2, 3, 4, 5, 100, 101}},
+                    ReplaceCase{"AllReplaced", 0, 5, 1, {100}},
+                    ReplaceCase{"NoneLeft", 0, 5, 0, {}}),
+    [](const testing::TestParamInfo<ReplaceCase> &row) { return row.param.name; });
+
 } // namespace corvessa

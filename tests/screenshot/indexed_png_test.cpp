@@ -1,3 +1,4 @@
+#include "gui_common/window_grey.h"
 #include "screenshot/indexed_png.h"
 #include "screenshot/window_capture.h"
 #include "tests/screenshot/png_chunks.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr QRgb background = 0xfff0f0f0;
+constexpr QRgb background = corvessa::windowGrey;
 
 // A capture as the window gives it: background colour, device pixels, the window's ratio.
 QImage makeCapture(QSize logicalSize, qreal ratio)
@@ -80,7 +81,7 @@ QImage imageWithColours(int colours)
             const QRgb in = source.pixel(x, y);
             const QRgb out = indexed.pixel(x, y);
             const bool ok = in == background
-                                ? out == 0x00f0f0f0u
+                                ? out == (background & RGB_MASK)
                                 : qAlpha(out) == 255 &&
                                       std::abs(qRed(out) - qRed(in)) <= tolerance &&
                                       std::abs(qGreen(out) - qGreen(in)) <= tolerance &&

@@ -1,3 +1,4 @@
+#include "gui_common/window_grey.h"
 #include "screenshot/screenshot_exporter.h"
 #include "screenshot/screenshot_names.h"
 #include "screenshot/window_capture.h"
@@ -44,7 +45,7 @@ public:
     StandInWindow()
     {
         QPalette palette;
-        palette.setColor(QPalette::Window, QColor(240, 240, 240));
+        palette.setColor(QPalette::Window, QColor(corvessa::windowGrey));
         setPalette(palette);
         setAutoFillBackground(true);
 

@@ -1,8 +1,12 @@
 // The main window driven as a person would: typing, pasting, clicking, opening files.
 
 #include "about/info.h"
+#include "decoder/beacon_decoder.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
+#include "decoder/value_text.h"
+#include "gui_common/qt_text.h"
+#include "screenshot/indexed_png.h"
 #include "screenshot/screenshot_exporter.h"
 #include "tests/common/encoded_texts.h"
 #include "ui/channel_panel.h"
@@ -16,14 +20,18 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
@@ -180,7 +188,14 @@ private slots:
     void channelChoiceAndSwitchBack_data();
     void channelChoiceAndSwitchBack();
     void chartFollowsEditsThatKeepTheCount();
+    void chartWithoutFramesHasItsEmptyAxes_data();
+    void chartWithoutFramesHasItsEmptyAxes();
     void hoveringTheLine();
+    void shiftReturnEndsALine_data();
+    void shiftReturnEndsALine();
+    void randomEditsDecodeAsTheWholeText_data();
+    void randomEditsDecodeAsTheWholeText();
+    void dropDownMenusUseTheMenuBarFont();
 
     void openFile_data();
     void openFile();
@@ -502,6 +517,216 @@ void Form1Test::chartFollowsEditsThatKeepTheCount()
              qPrintable(QStringLiteral("%1..%2").arg(range.lower).arg(range.upper)));
 }
 
+void Form1Test::chartWithoutFramesHasItsEmptyAxes_data()
+{
+    QTest::addColumn<bool>("selectAll");
+
+    // Both leave no frame: one empties the box, the other spoils its only beacon line.
+    QTest::newRow("everything deleted") << true;
+    QTest::newRow("last digit deleted") << false;
+}
+
+void Form1Test::chartWithoutFramesHasItsEmptyAxes()
+{
+    QFETCH(bool, selectAll);
+    Window window;
+    const QCPRange emptyKeys = window.chart()->xAxis->range();
+    const QCPRange emptyValues = window.chart()->yAxis->range();
+    window.paste(QStringLiteral("ON01TR 06 A0 7F 28 14 6E 70 78"));
+    QVERIFY(window.chart()->xAxis->range() != emptyKeys);
+    QVERIFY(window.chart()->yAxis->range() != emptyValues);
+
+    if (selectAll)
+        QTest::keyClick(window.text8(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.text8(), Qt::Key_Backspace);
+
+    QCOMPARE(window.form().frameStore().count(), 0);
+    QCOMPARE(window.graph()->dataCount(), 0);
+    QCOMPARE(window.frame1Caption(), QStringLiteral("OBC Mode"));
+    QCOMPARE(window.chart()->xAxis->range(), emptyKeys);
+    QCOMPARE(window.chart()->yAxis->range(), emptyValues);
+}
+
+void Form1Test::shiftReturnEndsALine_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("between two beacon lines") << "ON01TR 00 A0 7F 28 14 6E 70 78"
+                                              << "ON02TR 02 A0 7F 28 14 6E 70 78" << 2;
+    QTest::newRow("inside a beacon line") << "ON01TR 00 A0 7F"
+                                          << "28 14 6E 70 78" << 0;
+}
+
+void Form1Test::shiftReturnEndsALine()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, frames);
+    Window window;
+
+    QTest::keyClicks(window.text8(), before);
+    QTest::keyClick(window.text8(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(window.text8(), after);
+
+    // The break stays inside one block of the box; the operator sees two lines all the same.
+    QCOMPARE(window.text8()->blockCount(), 1);
+    QCOMPARE(window.form().frameStore().count(), frames);
+    QCOMPARE(window.graph()->dataCount(), frames);
+}
+
+void Form1Test::randomEditsDecodeAsTheWholeText_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1U, 2U, 3U, 4U})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// The window decodes only the lines an edit touched; after every edit what it shows must be
+// what decoding the whole text gives, as it did before when it decoded everything each time.
+void Form1Test::randomEditsDecodeAsTheWholeText()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    Window window;
+    QPlainTextEdit *input = window.text8();
+    const QStringList lines{
+        QStringLiteral("ON01TR 00 A0 7F 28 14 6E 70 78"), QStringLiteral("on02tr 06a07f28146e7078"),
+        QStringLiteral("ON03TR 02 FF 00 FF 00 00 FF 3C"), QStringLiteral("note")};
+    // Typed one at a time; the no-break space is no blank, so it spoils a line.
+    const QString characters = QStringLiteral("0A7F O N1T R\u00A0");
+    const auto anyLine = [&] { return lines.at(random.bounded(lines.size())); };
+    const auto placeCursor = [&](bool select) {
+        QTextCursor cursor = input->textCursor();
+        const int end = input->document()->characterCount() - 1;
+        cursor.setPosition(random.bounded(end + 1));
+        if (select)
+            cursor.setPosition(random.bounded(end + 1), QTextCursor::KeepAnchor);
+        input->setTextCursor(cursor);
+    };
+
+    // After every change of the text (connected after the window, so it runs once the window
+    // has shown the change), the whole text is decoded into a store that lives on from change
+    // to change as the window's own store did: frame 1 of the last text with frames stays on
+    // show, and so does the last satellite named.
+    corvessa::FrameStore reference;
+    QString label;
+    QString mismatch;
+    connect(input, &QPlainTextEdit::textChanged, this, [&] {
+        QString raw = input->document()->toRawText();
+        // A line break inside a block ends a line as the block's end does.
+        raw.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+        const QStringView all(raw);
+        if (const auto named = corvessa::decodeBeaconText(
+                std::u16string_view(all.utf16(), static_cast<std::size_t>(all.size())),
+                char16_t{QChar::ParagraphSeparator}, reference))
+            label = corvessa::toQString(*named);
+        if (!mismatch.isEmpty())
+            return;
+
+        const corvessa::FrameStore &shown = window.form().frameStore();
+        QList<QPointF> points;
+        bool framesEqual = shown.count() == reference.count();
+        for (std::int64_t n = 1; framesEqual && n <= reference.count(); ++n) {
+            framesEqual = shown.frame(n).values == reference.frame(n).values &&
+                          shown.frame(n).identifier == reference.frame(n).identifier;
+            points << QPointF(static_cast<double>(n), reference.value(n, 1));
+        }
+        QStringList values;
+        for (int i = 1; i <= 8; ++i)
+            values << corvessa::toQString(corvessa::valueText(i, reference.value(1, i), U'.'));
+        if (!framesEqual)
+            mismatch = QStringLiteral("frames");
+        else if (window.chartPoints() != points)
+            mismatch = QStringLiteral("chart");
+        else if (window.label1() != label)
+            mismatch = QStringLiteral("label ") + window.label1();
+        else if (window.values() != values)
+            mismatch = QStringLiteral("panel ") + window.values().join(QLatin1Char(' '));
+        if (!mismatch.isEmpty())
+            mismatch += QStringLiteral(" differ after this text:\n") + input->toPlainText();
+    });
+
+    for (int step = 0; step < 120; ++step) {
+        QString edit;
+        switch (random.bounded(10)) {
+        case 0:
+        case 1: {
+            placeCursor(false);
+            edit = QStringLiteral("type");
+            const QString typed(characters.at(random.bounded(characters.size())));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+            QApplication::sendEvent(input, &press);
+            break;
+        }
+        case 2:
+            placeCursor(random.bounded(2) == 0);
+            edit = QStringLiteral("delete");
+            QTest::keyClick(input, random.bounded(2) == 0 ? Qt::Key_Delete : Qt::Key_Backspace);
+            break;
+        case 3:
+            placeCursor(random.bounded(2) == 0);
+            edit = QStringLiteral("return");
+            QTest::keyClick(input, Qt::Key_Return,
+                            random.bounded(3) == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+            break;
+        case 4:
+        case 5: {
+            placeCursor(random.bounded(3) == 0);
+            edit = QStringLiteral("paste");
+            const QStringList ends{QStringLiteral("\n"), QStringLiteral("\r"),
+                                   QStringLiteral("\r\n")};
+            QString text = anyLine();
+            for (int n = random.bounded(4); n > 0; --n)
+                text += ends.at(random.bounded(ends.size())) + anyLine();
+            window.paste(text);
+            break;
+        }
+        case 6:
+            edit = QStringLiteral("undo");
+            input->undo();
+            break;
+        case 7:
+            edit = QStringLiteral("redo");
+            input->redo();
+            break;
+        case 8: {
+            placeCursor(false);
+            edit = QStringLiteral("line deleted");
+            QTextCursor cursor = input->textCursor();
+            cursor.select(QTextCursor::BlockUnderCursor);
+            input->setTextCursor(cursor);
+            QTest::keyClick(input, Qt::Key_Delete);
+            break;
+        }
+        default:
+            if (random.bounded(4) == 0) {
+                edit = QStringLiteral("new text");
+                input->setPlainText(anyLine() + QLatin1Char('\n') + anyLine());
+            } else {
+                placeCursor(false);
+                edit = QStringLiteral("line typed");
+                QTest::keyClick(input, Qt::Key_Return);
+                QTest::keyClicks(input, anyLine());
+            }
+            break;
+        }
+        QVERIFY2(mismatch.isEmpty(),
+                 qPrintable(QStringLiteral("step %1 (%2): ").arg(step).arg(edit) + mismatch));
+    }
+}
+
+void Form1Test::dropDownMenusUseTheMenuBarFont()
+{
+    Window window;
+    const QFont barFont = window.form().menuBar()->font();
+    const QList<QMenu *> menus = window.form().findChildren<QMenu *>();
+    QVERIFY(!menus.isEmpty());
+    for (const QMenu *menu : menus)
+        QVERIFY2(menu->font() == barFont, qPrintable(menu->title()));
+}
+
 void Form1Test::hoveringTheLine()
 {
     Window window;
@@ -555,8 +780,10 @@ void Form1Test::openFileInAnyEncoding_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("csvRows");
     for (const auto &text : corvessa::fixtures::encodedTexts()) {
+        const std::string_view rows = text.csvRows;
         QTest::newRow(text.name.c_str())
-            << QByteArray::fromStdString(text.bytes) << QByteArray::fromStdString(text.csvRows);
+            << QByteArray::fromStdString(text.bytes)
+            << QByteArray(rows.data(), static_cast<qsizetype>(rows.size()));
     }
 }
 
@@ -655,9 +882,21 @@ void Form1Test::screenshotOfTheRealWindow()
     QCOMPARE(image.format(), QImage::Format_Indexed8);
     QCOMPARE(image.size() / image.devicePixelRatio(), QSize(659, 428));
     QVERIFY(image.colorCount() <= 256);
-    // The window's background is transparent; the chart's white plot area is not.
+    // The window's background is transparent, inside the two groups too; the chart's white
+    // plot area is not.
     QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
     QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+    const QList<std::pair<QString, QPoint>> insideGroups{
+        {QStringLiteral("Frame2"), QPoint(220, 40)}, // between a unit and the next column
+        {QStringLiteral("Frame1"), QPoint(4, 150)}}; // left of the chart
+    for (const auto &[group, point] : insideGroups) {
+        const QPoint inCapture =
+            window.child<QWidget>(group)->mapTo(window.form().centralWidget(), point) -
+            corvessa::pngCropRect.topLeft();
+        const QPoint pixel = (QPointF(inCapture) * image.devicePixelRatio()).toPoint();
+        QVERIFY2(qAlpha(image.pixel(pixel)) == 0,
+                 qPrintable(group + QStringLiteral(": ") + image.pixelColor(pixel).name()));
+    }
 }
 
 void Form1Test::screenshotFailureBringsTheButtonBack()

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <memory>
+#include <qcustomplot.h>
 #include <sys/stat.h>
 
 using corvessa::Form1;
@@ -63,6 +64,10 @@ public:
     QProgressBar *progress() { return child<QProgressBar>(QStringLiteral("LoadProgress")); }
     QPushButton *cancel() { return child<QPushButton>(QStringLiteral("LoadCancel")); }
     qint64 frames() { return m_form->frameStore().count(); }
+    int chartPoints()
+    {
+        return child<QCustomPlot>(QStringLiteral("MSChart1"))->graph(0)->dataCount();
+    }
 
     template <typename T> T *child(const QString &name)
     {
@@ -241,10 +246,11 @@ void WindowFilesTest::largeLogLoadsInStepsAndDecodesOnce()
     QVERIFY(window.form().logLoader()->isLoading());
     QVERIFY(window.progress()->isVisible());
     QVERIFY(window.cancel()->isVisible());
-    // While the text comes in, the box cannot be edited and nothing is decoded yet.
+    // While the text comes in, the box cannot be edited and the window shows nothing of it yet
+    // (the decoder follows the text as it comes in, but panel and chart wait for the end).
     QTRY_VERIFY(window.input()->document()->blockCount() > 1000);
     QVERIFY(window.input()->isReadOnly());
-    QCOMPARE(window.frames(), 1);
+    QCOMPARE(window.chartPoints(), 1);
 
     QVERIFY(finished.wait(60000));
     QCOMPARE(window.input()->document()->blockCount(), lines + 2);

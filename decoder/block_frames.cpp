@@ -1,0 +1,76 @@
+#include "decoder/block_frames.h"
+
+#include "decoder/beacon_decoder.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace corvessa {
+
+namespace {
+
+constexpr char16_t ParagraphSeparator = 0x2029;
+constexpr char16_t LineSeparator = 0x2028;
+
+} // namespace
+
+BlockFrames::BlockFrames() : m_frameCounts(1, 0), m_labelCodes(1, 0) {}
+
+void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
+                                std::span<const std::u16string_view> blocks, FrameStore &store)
+{
+    const auto at = static_cast<std::ptrdiff_t>(first);
+    const auto gone = static_cast<std::ptrdiff_t>(removed);
+    // The frames before the block, counted afresh: a sum over the blocks costs less than
+    // keeping running totals up to date when blocks come and go in the middle.
+    const std::int64_t kept =
+        std::accumulate(m_frameCounts.begin(), m_frameCounts.begin() + at, std::int64_t{0});
+    const std::int64_t removedFrames = std::accumulate(
+        m_frameCounts.begin() + at, m_frameCounts.begin() + at + gone, std::int64_t{0});
+
+    std::vector<std::uint32_t> counts;
+    std::vector<std::uint8_t> codes;
+    counts.reserve(blocks.size());
+    codes.reserve(blocks.size());
+    m_decoded.clear();
+    for (const std::u16string_view block : blocks) {
+        // Shift+Return puts U+2028 inside a block: a line break the operator sees, so a line
+        // end for the decoder as well.
+        std::u16string_view text = block;
+        if (block.find(LineSeparator) != std::u16string_view::npos) {
+            m_lines.assign(block);
+            std::replace(m_lines.begin(), m_lines.end(), LineSeparator, ParagraphSeparator);
+            text = m_lines;
+        }
+        const auto named = decodeBeaconText(text, ParagraphSeparator, m_blockStore);
+        const auto frames = m_blockStore.frames();
+        m_decoded.insert(m_decoded.end(), frames.begin(), frames.end());
+        counts.push_back(static_cast<std::uint32_t>(frames.size()));
+
+        std::uint8_t code = 0;
+        if (named) {
+            auto known = std::find(m_labels.begin(), m_labels.end(), *named);
+            if (known == m_labels.end())
+                known = m_labels.insert(known, *named);
+            code = static_cast<std::uint8_t>(known - m_labels.begin() + 1);
+        }
+        codes.push_back(code);
+    }
+
+    store.replace(kept, removedFrames, m_decoded);
+    m_frameCounts.erase(m_frameCounts.begin() + at, m_frameCounts.begin() + at + gone);
+    m_frameCounts.insert(m_frameCounts.begin() + at, counts.begin(), counts.end());
+    m_labelCodes.erase(m_labelCodes.begin() + at, m_labelCodes.begin() + at + gone);
+    m_labelCodes.insert(m_labelCodes.begin() + at, codes.begin(), codes.end());
+}
+
+std::optional<std::string_view> BlockFrames::label() const
+{
+    const auto last = std::find_if(m_labelCodes.rbegin(), m_labelCodes.rend(),
+                                   [](std::uint8_t code) { return code != 0; });
+    if (last == m_labelCodes.rend())
+        return std::nullopt;
+    return m_labels.at(static_cast<std::size_t>(*last - 1));
+}
+
+} // namespace corvessa
