@@ -115,7 +115,7 @@ public:
     // One event heard in a sound file.
     void heard(const cw::Event &event)
     {
-        const Heard heard{event.startS, event.toneHz, event.wpm, event.confidence};
+        const Heard heard = Heard::of(event);
         switch (event.kind) {
         case cw::EventKind::Beacon:
             decode(event.text, &heard);
