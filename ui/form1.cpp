@@ -7,8 +7,10 @@
 #include "decoder/frame_store.h"
 #include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
+#include "ui/audio_dock.h"
 #include "ui/channel_panel.h"
 #include "ui/history_chart.h"
+#include "ui/recording_decoder.h"
 #include "gui_common/qt_text.h"
 #include "gui_common/twips.h"
 #include "gui_common/window_fonts.h"
@@ -141,6 +143,11 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     // window has been closed.
     connect(this, &Form1::infoRequested, this, [this] { showInfo(m_info); });
 
+    // Sound (recordings, listening live) in a dock below: the client area keeps its look.
+    m_audio = new AudioDock(m_text8, m_text7, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_audio);
+    menuBar()->insertMenu(m_mnuInfo, m_audio->menu());
+
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen *screen = this->screen())
@@ -221,6 +228,10 @@ void Form1::plotChannel(int channel)
 
 bool Form1::openFile(const QString &path)
 {
+    if (RecordingDecoder::isRecording(path)) {
+        m_audio->openRecording(path);
+        return true;
+    }
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -283,8 +294,10 @@ void Form1::showError(const QString &text, const QString &objectName)
 
 void Form1::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open beacon log"), QString(), tr("Beacon logs (*.log *.txt);;All files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open beacon log"), QString(),
+                                     tr("Beacon logs and recordings (*.log *.txt *.wav *.flac "
+                                        "*.ogg *.oga *.mp3);;All files (*)"));
     if (!path.isEmpty())
         openFile(path);
 }

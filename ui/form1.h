@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace corvessa {
 
+class AudioDock;
 class ChannelPanel;
 class FrameStore;
 class HistoryChart;
@@ -32,7 +33,8 @@ public:
           QWidget *parent = nullptr);
     ~Form1() override;
 
-    /// Puts the text of the file at path into `Text8`, every line ending making a line.
+    /// Puts the text of the file at path into `Text8`, every line ending making a line; a sound
+    /// file (known by its content) is decoded in the background and its text copy appended.
     /// When the file cannot be read, a message names it and the reason and the text stays.
     bool openFile(const QString &path);
 
@@ -96,6 +98,7 @@ private:
     QAction *m_mnuInfo = nullptr;
     ScreenshotExporter *m_screenshot = nullptr;
     QPointer<Info> m_info;
+    AudioDock *m_audio = nullptr;
 };
 
 } // namespace corvessa
