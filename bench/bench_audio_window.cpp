@@ -8,6 +8,7 @@
 //
 // Usage: corvessa_audio_window_bench [FOLDER]   (the recording is written there, default /tmp)
 
+#include "audio/audio_reader.h"
 #include "cw/cw_decoder.h"
 #include "decoder/frame_store.h"
 #include "tools/siggen/beacon_signal.h"
@@ -25,9 +26,11 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <span>
@@ -41,7 +44,8 @@ double cpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Beacon lines every few seconds at 20 WPM in noise at 10 dB, for minutes long.
+// Beacon lines at 20 WPM in noise at 10 dB with pauses of 8 s, as many as fit in `minutes`,
+// the rest of which is noise.
 siggen::Options pass(double minutes)
 {
     siggen::Options options;
@@ -50,9 +54,18 @@ siggen::Options pass(double minutes)
     options.wpm = 20;
     options.layout.pauseS = 8;
     options.leadInS = 5;
-    // A beacon line with its pause takes about 20 s at 20 WPM.
-    options.lineCount = static_cast<int>(minutes * 60 / 20);
+    options.lineCount = 1;
+    while (siggen::BeaconSignal(options).durationS() < minutes * 60)
+        ++options.lineCount;
+    --options.lineCount;
+    options.tailS += minutes * 60 - siggen::BeaconSignal(options).durationS();
     return options;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 std::unique_ptr<corvessa::Form1> shownWindow(const QTemporaryDir &folder)
@@ -127,6 +140,23 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
     }
     const double seconds = signal.durationS();
 
+    // The same file without the window: reading and decoding alone, on this thread.
+    QElapsedTimer alone;
+    alone.start();
+    double start = cpuSeconds();
+    {
+        audio::AudioReader reader(QFile::encodeName(path).toStdString());
+        cw::Decoder decoder(reader.sampleRate());
+        std::vector<float> block;
+        while (reader.read(block)) {
+            decoder.feed(block);
+            decoder.takeEvents();
+        }
+        decoder.finish();
+    }
+    const double aloneCpu = cpuSeconds() - start;
+    const double aloneWall = static_cast<double>(alone.nsecsElapsed()) * 1e-9;
+
     const auto form = shownWindow(settings);
     auto *dock = form->findChild<corvessa::AudioDock *>();
     corvessa::RecordingDecoder *decoder = dock->recordingDecoder();
@@ -145,10 +175,11 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
                      });
     // Typing meanwhile: a key every 20 ms; the longest gap between the ticks of a 10 ms
     // timer is how long the event loop was held.
-    form->text8()->setFocus();
+    form->findChild<QPlainTextEdit *>(QStringLiteral("Text8"))->setFocus();
     QTimer typing;
-    QObject::connect(&typing, &QTimer::timeout, form.get(),
-                     [&] { QTest::keyClick(form->text8(), Qt::Key_Space); });
+    QObject::connect(&typing, &QTimer::timeout, form.get(), [&] {
+        QTest::keyClick(form->findChild<QPlainTextEdit *>(QStringLiteral("Text8")), Qt::Key_Space);
+    });
     QElapsedTimer tickClock;
     qint64 longestGap = 0;
     QTimer ticks;
@@ -156,6 +187,7 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
                      [&] { longestGap = std::max(longestGap, tickClock.restart()); });
 
     clock.start();
+    start = cpuSeconds();
     form->openFile(path);
     typing.start(20);
     tickClock.start();
@@ -163,6 +195,7 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
     while (decoder->isRunning())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double whole = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    const double wholeCpu = cpuSeconds() - start;
     typing.stop();
     ticks.stop();
 
@@ -175,7 +208,11 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
                 static_cast<double>(firstLines) * 1e-9);
     std::printf("| first beacon line in the input | %.3f s |\n",
                 static_cast<double>(firstBeacon) * 1e-9);
-    std::printf("| whole file | %.2f s, %.0f x real time |\n", whole, seconds / whole);
+    std::printf("| whole file in the window | %.2f s, %.0f x real time (CPU %.2f s, %.0f x) |\n",
+                whole, seconds / whole, wholeCpu, seconds / wholeCpu);
+    std::printf("| the file read and decoded alone | %.2f s, %.0f x real time (CPU %.2f s, %.0f x) "
+                "|\n",
+                aloneWall, seconds / aloneWall, aloneCpu, seconds / aloneCpu);
     std::printf("| longest hold of the event loop while typing | %lld ms |\n",
                 static_cast<long long>(longestGap));
     QFile::remove(path);
@@ -192,6 +229,9 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     // No sound server is needed: the listening path is fed directly.
     qputenv("PULSE_SERVER", "unix:/nonexistent");
+    // Wall-clock figures only mean something on a machine that is otherwise idle.
+    std::printf("Load average at the start: %.2f on %d cores\n\n", loadAverage(),
+                QThread::idealThreadCount());
     listening(settings);
     openingRecording(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp"), settings);
     return 0;

@@ -51,17 +51,21 @@ public:
             std::make_unique<corvessa::Form1>(QFile::encodeName(m_folder.path()).toStdString(),
                                               QFile::encodeName(m_folder.path()).toStdString());
         m_form->show();
-        m_form->text8()->setPlainText(beaconLog(frames));
-        m_form->text8()->moveCursor(QTextCursor::End);
-        m_form->text8()->setFocus();
+        m_input = m_form->findChild<QPlainTextEdit *>(QStringLiteral("Text8"));
+        m_input->setPlainText(beaconLog(frames));
+        m_input->moveCursor(QTextCursor::End);
+        m_input->setFocus();
         QCoreApplication::processEvents();
     }
 
     corvessa::Form1 &form() { return *m_form; }
+    /// The beacon input `Text8`.
+    QPlainTextEdit *input() const { return m_input; }
 
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<corvessa::Form1> m_form;
+    QPlainTextEdit *m_input = nullptr;
 };
 
 void typeKey(QWidget *widget, int key, const QString &text)
@@ -75,7 +79,7 @@ void typeKey(QWidget *widget, int key, const QString &text)
 void BM_ReadText(benchmark::State &state)
 {
     LoadedWindow window(state.range(0));
-    const QTextDocument *document = window.form().text8()->document();
+    const QTextDocument *document = window.input()->document();
     for (auto _ : state) {
         const QString text = document->toRawText();
         benchmark::DoNotOptimize(text.constData());
@@ -87,7 +91,7 @@ void BM_ReadText(benchmark::State &state)
 template <typename Keys> void typeAtEnd(benchmark::State &state, Keys nextKey)
 {
     LoadedWindow window(state.range(0));
-    QPlainTextEdit *input = window.form().text8();
+    QPlainTextEdit *input = window.input();
     bool first = true;
     for (auto _ : state) {
         const auto [key, text] = nextKey(first);

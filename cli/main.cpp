@@ -7,6 +7,7 @@
 #include "cli/json_writer.h"
 #include "cli/line_splitter.h"
 #include "cli/table_writer.h"
+#include "cli/text_transcoder.h"
 #include "cli/transcript_writer.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +42,7 @@ constexpr std::string_view Usage =
     "  --csv         comma-separated values with a header line (the default)\n"
     "  --json        JSON Lines, one object per frame; frames from sound also carry\n"
     "                time_s (seconds into the file) and confidence (0 to 1)\n"
-    "  --table       aligned columns for reading, headed by the satellite\n"
+    "  --table       aligned columns for reading, then the satellite\n"
     "  --transcript  the text copy instead of frames: beacon lines, those from sound after\n"
     "                a '#' comment with time, tone, speed and confidence; doubtful lines\n"
     "                ('# ?') and other Morse ('# heard:') as comments\n"
@@ -73,6 +75,35 @@ void complain(const std::string &message)
     print(stderr, "corvessa-decode: " + message + "\n");
 }
 
+// Puts /dev/null on standard descriptors that are closed, so that no file opened later takes
+// their place; returns which of the three were closed.
+std::array<bool, 3> fillClosedStandardDescriptors()
+{
+    std::array<bool, 3> closed{};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        closed[static_cast<std::size_t>(fd)] = true;
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != fd && opened != -1)
+            ::close(opened);
+    }
+    return closed;
+}
+
+// Flushes standard output; false, with a message, when anything written to it was lost.
+// earlierError is the errno of a failure seen before, for when the flush itself succeeds.
+bool flushOutput(int earlierError = 0)
+{
+    if (std::fflush(stdout) == 0) {
+        if (std::ferror(stdout) == 0)
+            return true;
+        errno = earlierError != 0 ? earlierError : EIO;
+    }
+    complain("cannot write output: " + std::string(std::strerror(errno)));
+    return false;
+}
+
 std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
 {
     switch (format) {
@@ -93,23 +124,34 @@ std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
 class Decoder
 {
 public:
-    // Exactly one of `writer` and `transcript` is set.
-    Decoder(FrameWriter *writer, TranscriptWriter *transcript)
-        : m_writer(writer), m_transcript(transcript)
+    /// Frames go to writer, or with `transcript` set (writer then null) the text copy; reading
+    /// stops early once out, the output stream, has failed.
+    Decoder(FrameWriter *writer, TranscriptWriter *transcript, std::FILE *out)
+        : m_writer(writer), m_transcript(transcript), m_out(out)
     {
     }
 
-    // Reads one input to its end; false with errno set when it could not be read.
+    /// Reads one input to its end, the encoding chosen by its own byte order mark; false with
+    /// errno set when it could not be read.
     bool read(std::FILE *in)
     {
         std::vector<char> buffer(1 << 16);
+        TextTranscoder transcoder;
         const auto onLine = [this](std::string_view line) { decode(line, nullptr); };
         while (true) {
             const auto size = std::fread(buffer.data(), 1, buffer.size(), in);
-            m_splitter.feed(std::string_view(buffer.data(), size), onLine);
+            m_splitter.feed(transcoder.feed(std::string_view(buffer.data(), size)), onLine);
+            // Nothing more can reach the output: decoding the rest would be wasted.
+            if (std::ferror(m_out) != 0) {
+                m_outputError = errno;
+                return true;
+            }
             if (size < buffer.size())
-                return std::ferror(in) == 0;
+                break;
         }
+        const bool ok = std::ferror(in) == 0;
+        m_splitter.feed(transcoder.finish(), onLine);
+        return ok;
     }
 
     // One event heard in a sound file.
@@ -139,11 +181,17 @@ public:
             m_transcript->file(name);
     }
 
+    /// Ends the text after the last input; false when the output could not be completed.
     bool finish()
     {
         m_splitter.finish([this](std::string_view line) { decode(line, nullptr); });
         return m_writer == nullptr || m_writer->finish(m_label);
     }
+
+    /// True once the output has failed.
+    bool outputFailed() const { return std::ferror(m_out) != 0; }
+    /// The errno of the output's failure as first seen while reading, or 0.
+    int outputError() const { return m_outputError; }
 
 private:
     void decode(std::string_view line, const Heard *heard)
@@ -164,6 +212,8 @@ private:
 
     FrameWriter *m_writer;
     TranscriptWriter *m_transcript;
+    std::FILE *m_out;
+    int m_outputError = 0;
     LineSplitter m_splitter;
     TelemetryFrame m_frame;
     std::int64_t m_count = 0;
@@ -184,16 +234,19 @@ std::optional<double> numberIn(std::string_view text, double low, double high)
 
 int main(int argc, char **argv)
 {
+    const auto closed = fillClosedStandardDescriptors();
+
     Format format = Format::Csv;
     cw::Hints hints;
+    std::optional<std::string_view> message;
     std::vector<std::string> files;
     bool optionsEnded = false;
-    const auto usageError = [](const std::string &message) {
-        complain(message);
+    const auto usageError = [](const std::string &text) {
+        complain(text);
         print(stderr, Usage);
         return 2;
     };
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && !message; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
             files.emplace_back(arg);
@@ -218,14 +271,21 @@ int main(int argc, char **argv)
                                   (speed ? ": 10 to 35 words per minute" : ": 150 to 3500 Hz"));
             (speed ? hints.wpm : hints.toneHz) = *value;
         } else if (arg == "--help") {
-            print(stdout, Usage);
-            return 0;
+            message = Usage;
         } else if (arg == "--version") {
-            print(stdout, "corvessa-decode " CORVESSA_VERSION "\n");
-            return 0;
+            message = "corvessa-decode " CORVESSA_VERSION "\n";
         } else {
             return usageError("unknown option '" + std::string(arg) + "'");
         }
+    }
+    // Output written to a closed stream would be lost without a trace.
+    if (closed[1]) {
+        complain("cannot write output: standard output is closed");
+        return 1;
+    }
+    if (message) {
+        print(stdout, *message);
+        return flushOutput() ? 0 : 1;
     }
     if (files.empty())
         files.emplace_back("-");
@@ -235,11 +295,19 @@ int main(int argc, char **argv)
 
     const auto writer = makeWriter(format, stdout);
     TranscriptWriter transcript(stdout);
-    Decoder decoder(writer.get(), format == Format::Transcript ? &transcript : nullptr);
+    Decoder decoder(writer.get(), format == Format::Transcript ? &transcript : nullptr, stdout);
     const bool progress = isatty(STDERR_FILENO) != 0;
     int status = 0;
     for (const auto &file : files) {
+        if (decoder.outputFailed())
+            break;
         const bool isStdin = file == "-";
+        const std::string name = isStdin ? "standard input" : file;
+        if (isStdin && closed[0]) {
+            complain("cannot read standard input: it is closed");
+            status = 1;
+            continue;
+        }
         if (!isStdin && audio::isAudioFile(file)) {
             decoder.startSound(file);
             std::string error;
@@ -256,19 +324,15 @@ int main(int argc, char **argv)
         const bool ok = in != nullptr && decoder.read(in);
         const int error = errno;
         if (!ok) {
-            complain("cannot read " + file + ": " + std::strerror(error));
+            complain("cannot read " + name + ": " + std::strerror(error));
             status = 1;
         }
         if (in != nullptr && !isStdin)
             std::fclose(in);
     }
-    if (!decoder.finish()) {
-        complain("cannot write the table: " + std::string(std::strerror(errno)));
+    if (!decoder.outputFailed())
+        decoder.finish();
+    if (!flushOutput(decoder.outputError()))
         status = 1;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        complain("cannot write output: " + std::string(std::strerror(errno)));
-        status = 1;
-    }
     return status;
 }

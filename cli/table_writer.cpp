@@ -6,18 +6,14 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
+#include <cstdio>
 
 namespace corvessa {
 
 namespace {
 
-static_assert(std::is_trivially_copyable_v<TelemetryFrame>);
-
 constexpr std::string_view FrameHeading = "Frame";
 constexpr std::string_view IdentifierHeading = "Identifier";
-// Widest value text: "-1000.0".
-constexpr std::size_t ValueWidth = 7;
 
 std::size_t characterCount(std::string_view utf8)
 {
@@ -25,21 +21,16 @@ std::size_t characterCount(std::string_view utf8)
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-void pad(std::string &line, std::size_t count)
-{
-    line.append(count, ' ');
-}
-
 void appendRight(std::string &line, std::string_view text, std::size_t width)
 {
-    pad(line, width - std::min(width, characterCount(text)));
+    line.append(width - std::min(width, characterCount(text)), ' ');
     line += text;
 }
 
 void appendLeft(std::string &line, std::string_view text, std::size_t width)
 {
     line += text;
-    pad(line, width - std::min(width, characterCount(text)));
+    line.append(width - std::min(width, characterCount(text)), ' ');
 }
 
 std::string channelHeading(int channel)
@@ -53,74 +44,153 @@ std::string channelHeading(int channel)
     return heading;
 }
 
+struct Columns
+{
+    std::array<std::string, ChannelCount + 1> headings;
+    std::array<std::size_t, ChannelCount + 1> widths{};
+};
+
+// Each channel column is as wide as its heading or its widest value text over all 256 bytes.
+const Columns &columns()
+{
+    static const Columns table = [] {
+        Columns result;
+        for (int channel = 1; channel <= ChannelCount; ++channel) {
+            const auto i = static_cast<std::size_t>(channel);
+            result.headings[i] = channelHeading(channel);
+            result.widths[i] = result.headings[i].size();
+            for (std::int32_t raw = 0; raw <= 0xFF; ++raw) {
+                const auto text = valueText(channel, ChannelTable::calibrate(channel, raw));
+                result.widths[i] = std::max(result.widths[i], characterCount(text));
+            }
+        }
+        return result;
+    }();
+    return table;
+}
+
+void appendHex(std::string &text, std::string_view prefix, char32_t value, int digits)
+{
+    static constexpr std::string_view Digits = "0123456789ABCDEF";
+    text += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        text += Digits[(value >> shift) & 0xFU];
+}
+
+// Characters that draw nothing or move the cursor: controls, invisible formatting characters,
+// line and paragraph separators, bidirectional overrides, tags and noncharacters.
+bool isInvisible(char32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || cp == 0x61C || cp == 0x180E ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
+           (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFEU) == 0xFFFEU ||
+           (cp >= 0xE0000 && cp <= 0xE007F);
+}
+
+// Length of the valid UTF-8 character at the start of text and its code point, or 0.
+std::size_t readCodePoint(std::string_view text, char32_t &cp)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1FU;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0FU;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07U;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0U) != 0x80U)
+            return 0;
+        cp = cp << 6 | (byte & 0x3FU);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 } // namespace
 
-TableWriter::TableWriter(std::FILE *out) : m_out(out), m_spool(std::tmpfile())
+std::string terminalSafeText(std::string_view utf8)
 {
-    m_spoolFailed = m_spool == nullptr;
+    std::string safe;
+    while (!utf8.empty()) {
+        char32_t cp = 0;
+        const std::size_t length = readCodePoint(utf8, cp);
+        if (length == 0) {
+            appendHex(safe, "\\x", static_cast<unsigned char>(utf8[0]), 2);
+            utf8.remove_prefix(1);
+            continue;
+        }
+        if (cp == '\\')
+            safe += "\\\\";
+        else if (cp < 0x20 || cp == 0x7F)
+            appendHex(safe, "\\x", cp, 2);
+        else if (isInvisible(cp))
+            appendHex(safe, cp > 0xFFFF ? "\\U" : "\\u", cp, cp > 0xFFFF ? 8 : 4);
+        else
+            safe += utf8.substr(0, length);
+        utf8.remove_prefix(length);
+    }
+    return safe;
 }
 
-TableWriter::~TableWriter()
+TableWriter::TableWriter(std::FILE *out) : m_out(out)
 {
-    if (m_spool != nullptr)
-        std::fclose(m_spool);
+    const Columns &table = columns();
+    m_line.assign(FrameHeading);
+    m_line += "  ";
+    m_line += IdentifierHeading;
+    for (int channel = 1; channel <= ChannelCount; ++channel) {
+        const auto i = static_cast<std::size_t>(channel);
+        m_line += "  ";
+        appendRight(m_line, table.headings[i], table.widths[i]);
+    }
+    m_line += '\n';
+    std::fwrite(m_line.data(), 1, m_line.size(), m_out);
 }
 
-void TableWriter::write(std::int64_t /*number*/, const TelemetryFrame &frame,
+void TableWriter::write(std::int64_t number, const TelemetryFrame &frame,
                         const std::optional<AudioOrigin> & /*origin*/)
 {
-    ++m_count;
-    if (!m_spoolFailed && std::fwrite(&frame, sizeof frame, 1, m_spool) != 1)
-        m_spoolFailed = true;
+    // A frame number or identifier wider than its heading widens its own row only.
+    const Columns &table = columns();
+    m_line.clear();
+    appendRight(m_line, std::to_string(number), FrameHeading.size());
+    m_line += "  ";
+    appendLeft(m_line, terminalSafeText(frame.identifier.view()), IdentifierHeading.size());
+    for (int channel = 1; channel <= ChannelCount; ++channel) {
+        const auto i = static_cast<std::size_t>(channel);
+        m_line += "  ";
+        appendRight(m_line, valueText(channel, frame.value(channel)), table.widths[i]);
+    }
+    m_line += '\n';
+    std::fwrite(m_line.data(), 1, m_line.size(), m_out);
 }
 
 bool TableWriter::finish(std::optional<std::string_view> satelliteLabel)
 {
-    if (m_spoolFailed)
-        return false;
-
-    std::string line = "Satellite: ";
-    line += satelliteLabel.value_or("none");
-    line += '\n';
-
-    const std::size_t frameWidth = std::max(FrameHeading.size(), std::to_string(m_count).size());
-    std::array<std::string, ChannelCount + 1> headings;
-    std::array<std::size_t, ChannelCount + 1> widths{};
-    for (int channel = 1; channel <= ChannelCount; ++channel) {
-        const auto i = static_cast<std::size_t>(channel);
-        headings[i] = channelHeading(channel);
-        widths[i] = std::max(headings[i].size(), ValueWidth);
-    }
-
-    appendRight(line, FrameHeading, frameWidth);
-    line += "  ";
-    appendLeft(line, IdentifierHeading, IdentifierHeading.size());
-    for (int channel = 1; channel <= ChannelCount; ++channel) {
-        const auto i = static_cast<std::size_t>(channel);
-        line += "  ";
-        appendRight(line, headings[i], widths[i]);
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), m_out);
-
-    std::rewind(m_spool);
-    TelemetryFrame frame;
-    for (std::int64_t number = 1; number <= m_count; ++number) {
-        if (std::fread(&frame, sizeof frame, 1, m_spool) != 1)
-            return false;
-        line.clear();
-        appendRight(line, std::to_string(number), frameWidth);
-        line += "  ";
-        appendLeft(line, frame.identifier.view(), IdentifierHeading.size());
-        for (int channel = 1; channel <= ChannelCount; ++channel) {
-            const auto i = static_cast<std::size_t>(channel);
-            line += "  ";
-            appendRight(line, valueText(channel, frame.value(channel)), widths[i]);
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), m_out);
-    }
-    return true;
+    m_line = "Satellite: ";
+    m_line += satelliteLabel.value_or("none");
+    m_line += '\n';
+    return std::fwrite(m_line.data(), 1, m_line.size(), m_out) == m_line.size();
 }
 
 } // namespace corvessa

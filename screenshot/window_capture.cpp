@@ -1,6 +1,8 @@
 #include "screenshot/window_capture.h"
 
-#include <QFile>
+#include "gui_common/atomic_file.h"
+
+#include <QBuffer>
 #include <QImageWriter>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -27,25 +29,15 @@ QImage captureClientArea(QWidget *window)
 
 QString writeImageFile(const QImage &image, const QString &path, const char *format)
 {
-    QFile file(path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-
-    QImageWriter writer(&file, format);
-    QString error;
+    // Encoded in memory first: a picture is a few megabytes at most, and the file is then
+    // replaced in one step, so a full disk leaves the earlier picture whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (!writer.write(image))
-        error = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-    // A full disk shows only when the buffered rest reaches the file.
-    else if (!file.flush() || file.error() != QFileDevice::NoError)
-        error = file.errorString();
-    file.close();
-
-    // Leave no half-written picture behind; a file that was already there (a device, an older
-    // shot) is not ours to remove.
-    if (!error.isEmpty() && !existed)
-        QFile::remove(path);
-    return error;
+        return writer.errorString();
+    return writeFileAtomically(path, bytes);
 }
 
 } // namespace corvessa

@@ -12,8 +12,8 @@ namespace corvessa {
 /// window's, so a ratio of 2 doubles both sides.
 QImage captureClientArea(QWidget *window);
 
-/// Writes image to path in the given Qt image format ("BMP", "PNG"). Returns an empty string on
-/// success, otherwise the reason (as the system states it); a file this call created is removed.
+/// Writes image to path in the given Qt image format ("BMP", "PNG"), replacing the file whole or
+/// not at all. Returns an empty string on success, otherwise the reason as the system states it.
 QString writeImageFile(const QImage &image, const QString &path, const char *format);
 
 } // namespace corvessa

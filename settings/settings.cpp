@@ -44,6 +44,11 @@ void applyLine(std::string_view line, Settings &settings)
     const auto key = trimmed(line.substr(0, equals));
     const auto value = trimmed(line.substr(equals + 1));
     if (equalsIgnoringCase(key, "IMAGE_PATH")) {
+        // A file name ends at a NUL byte: pictures would land elsewhere than the path shown.
+        if (value.find('\0') != std::string_view::npos) {
+            settings.problem = "IMAGE_PATH contains a NUL byte and is ignored";
+            return;
+        }
         // The path keeps its case: file systems here tell case apart.
         settings.imagePath = std::string(value);
         settings.imagePathFromFile = true;
@@ -129,6 +134,8 @@ Settings loadSettings(const std::filesystem::path &programFolder,
             return settings;
         std::ifstream in(file, std::ios::binary);
         readSettings(in, settings);
+        if (!settings.problem.empty())
+            settings.problem = file.string() + ": " + settings.problem;
     } catch (...) {
         // Whatever was read stands; a settings file never stops the program.
     }

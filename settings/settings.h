@@ -21,6 +21,8 @@ struct Settings
     ScreenshotButton screenshotButton = ScreenshotButton::NotSet;
     /// True when imagePath came from a settings file rather than the default.
     bool imagePathFromFile = false;
+    /// What the settings file held that was refused, said for the person; empty when nothing was.
+    std::string problem;
 };
 
 /// The user's configuration folder for the program: $XDG_CONFIG_HOME/corvessa, by default

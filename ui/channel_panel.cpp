@@ -87,14 +87,14 @@ ChannelPanel::ChannelPanel(QWidget *parent) : QGroupBox(tr("Telemetry"), parent)
         m_unit.at(static_cast<std::size_t>(i)) = unitLabel;
     }
 
-    m_label1 = new QLabel(this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setFont(sansSerifFont(8.25, true));
-    m_label1->setGeometry(twipsRect(6480, 960, 3135, 255));
-    m_label1->setAccessibleDescription(tr("Satellite"));
-    QPalette palette = m_label1->palette();
+    m_satelliteLabel = new QLabel(this);
+    m_satelliteLabel->setObjectName(QStringLiteral("Label1"));
+    m_satelliteLabel->setFont(sansSerifFont(8.25, true));
+    m_satelliteLabel->setGeometry(twipsRect(6480, 960, 3135, 255));
+    m_satelliteLabel->setAccessibleDescription(tr("Satellite"));
+    QPalette palette = m_satelliteLabel->palette();
     palette.setColor(QPalette::WindowText, satelliteColor);
-    m_label1->setPalette(palette);
+    m_satelliteLabel->setPalette(palette);
 }
 
 void ChannelPanel::setChannelCaptions()
@@ -126,7 +126,6 @@ void ChannelPanel::selectChannel(int channel)
                      i == channel ? selectedValueColor : normalValueColor);
     // Option buttons of one group switch each other off.
     m_option.at(static_cast<std::size_t>(channel))->setChecked(true);
-    m_selected = channel;
 }
 
 QString ChannelPanel::caption(int channel) const
@@ -141,12 +140,12 @@ QString ChannelPanel::unit(int channel) const
 
 QString ChannelPanel::satelliteLabel() const
 {
-    return m_label1->text();
+    return m_satelliteLabel->text();
 }
 
 void ChannelPanel::setSatelliteLabel(const QString &label)
 {
-    m_label1->setText(label);
+    m_satelliteLabel->setText(label);
 }
 
 } // namespace corvessa

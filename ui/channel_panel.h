@@ -28,8 +28,6 @@ public:
     void showFrame(const FrameStore &store, std::int64_t n);
     /// Highlights the value box of channel 1..8 and switches its option button on, the others off.
     void selectChannel(int channel);
-    /// The channel whose option button is on, 0 before any.
-    int selectedChannel() const { return m_selected; }
 
     /// Caption of channel 1..8 as its option button shows it.
     QString caption(int channel) const;
@@ -39,7 +37,6 @@ public:
     /// The satellite label text; empty until a beacon names a satellite.
     QString satelliteLabel() const;
     void setSatelliteLabel(const QString &label);
-    QLabel *label1() const { return m_label1; }
 
 signals:
     /// The operator clicked the option button of channel 1..8.
@@ -50,8 +47,7 @@ private:
     std::array<QRadioButton *, 9> m_option{};
     std::array<QLineEdit *, 9> m_value{};
     std::array<QLabel *, 9> m_unit{};
-    QLabel *m_label1 = nullptr;
-    int m_selected = 0;
+    QLabel *m_satelliteLabel = nullptr;
 };
 
 } // namespace corvessa

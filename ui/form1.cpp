@@ -5,15 +5,18 @@
 #include "decoder/beacon_decoder.h"
 #include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
-#include "screenshot/screenshot_exporter.h"
-#include "settings/settings.h"
-#include "ui/audio_dock.h"
-#include "ui/channel_panel.h"
-#include "ui/history_chart.h"
-#include "ui/recording_decoder.h"
+#include "gui_common/atomic_file.h"
 #include "gui_common/qt_text.h"
 #include "gui_common/twips.h"
 #include "gui_common/window_fonts.h"
+#include "screenshot/screenshot_exporter.h"
+#include "settings/settings.h"
+#include "ui/audio_dock.h"
+#include "ui/beacon_input.h"
+#include "ui/channel_panel.h"
+#include "ui/history_chart.h"
+#include "ui/log_loader.h"
+#include "ui/recording_decoder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,10 +32,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
-#include <QStringDecoder>
 #include <QTextDocument>
 #include <string_view>
 
@@ -77,96 +79,34 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     palette.setColor(QPalette::Button, buttonFace);
     setPalette(palette);
     setFont(sansSerifFont(9.75, true));
+    setWindowIcon(corvessaIcon());
     setAcceptDrops(true);
 
     createMenus();
+    m_clientArea = new QWidget(this);
+    m_clientArea->setFixedSize(twips(9945), twips(7845));
+    setCentralWidget(m_clientArea);
+    createInput();
+    createDisplays();
+    createStatusRow();
 
-    m_client = new QWidget(this);
-    m_client->setFixedSize(twips(9945), twips(7845));
-    setCentralWidget(m_client);
-    const QFont controlFont = sansSerifFont(8.25);
-
-    m_text8 = new QPlainTextEdit(m_client);
-    m_text8->setObjectName(QStringLiteral("Text8"));
-    m_text8->setGeometry(twipsRect(120, 0, 9735, 1335));
-    m_text8->setFont(fixedFont(9));
-    m_text8->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text8->setTabChangesFocus(true);
-    m_text8->setAccessibleName(tr("Beacon input"));
-    setColor(m_text8, QPalette::Base, buttonFace);
-    m_text8->viewport()->installEventFilter(this);
-    connect(m_text8, &QPlainTextEdit::textChanged, this, &Form1::decodeAndRefresh);
-
-    m_panel = new ChannelPanel(m_client);
-    m_panel->setGeometry(twipsRect(120, 1440, 9735, 1335));
-    connect(m_panel, &ChannelPanel::channelClicked, this, &Form1::selectChannel);
-
-    m_chart = new HistoryChart(m_client);
-    m_chart->setGeometry(twipsRect(120, 2880, 9735, 4455));
-
-    m_command1 = new QPushButton(tr("S"), m_client);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(twipsRect(120, 7440, 495, 255));
-    m_command1->setFont(controlFont);
-    m_command1->setAccessibleName(tr("Screenshot"));
-    connect(m_command1, &QPushButton::clicked, this, &Form1::screenshotRequested);
-
-    m_text7 = new QLineEdit(m_client);
-    m_text7->setObjectName(QStringLiteral("Text7"));
-    m_text7->setGeometry(twipsRect(720, 7440, 6495, 255));
-    m_text7->setFont(controlFont);
-    m_text7->setFrame(false);
-    m_text7->setReadOnly(true);
-    m_text7->setAccessibleName(tr("Status"));
-    setColor(m_text7, QPalette::Base, buttonFace);
-    setColor(m_text7, QPalette::Text, statusTextColor);
-
-    m_picture2 = new QLabel(m_client);
-    m_picture2->setObjectName(QStringLiteral("Picture2"));
-    m_picture2->setGeometry(twipsRect(10680, 360, 855, 495));
-    m_picture2->setAccessibleName(tr("Screenshot buffer"));
-    m_picture2->hide();
-
-    // Start-up: captions first, then the settings decide whether "S" is offered.
-    m_panel->setChannelCaptions();
-    const Settings settings = loadSettings(programFolder, configFolder);
-    m_imagePath = QString::fromStdString(settings.imagePath);
-    m_imagePathFromFile = settings.imagePathFromFile;
-    m_command1->setHidden(settings.screenshotButton == ScreenshotButton::Hidden);
-
-    setWindowIcon(corvessaIcon());
-    m_screenshot = new ScreenshotExporter(this, m_command1, m_text7, this);
-    m_screenshot->setImagePath(m_imagePath, m_imagePathFromFile);
-    connect(this, &Form1::screenshotRequested, this,
-            [this] { m_screenshot->takeScreenshot(label1()->text()); });
-    // Without a parent: the program runs on while the Info window is open, even when this
-    // window has been closed.
-    connect(this, &Form1::infoRequested, this, [this] { showInfo(m_info); });
+    // Captions first, then the settings decide whether "S" is offered.
+    m_channelPanel->setChannelCaptions();
+    applySettings(programFolder, configFolder);
 
     // Sound (recordings, listening live) in a dock below: the client area keeps its look.
-    m_audio = new AudioDock(m_text8, m_text7, this);
+    m_audio = new AudioDock(m_beaconInput, m_statusLine, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_audio);
-    menuBar()->insertMenu(m_mnuInfo, m_audio->menu());
+    menuBar()->insertMenu(m_infoAction, m_audio->menu());
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen();
 }
 
 Form1::~Form1()
 {
     delete m_info;
-}
-
-Info *Form1::info() const
-{
-    return m_info;
-}
-
-QLabel *Form1::label1() const
-{
-    return m_panel->label1();
 }
 
 void Form1::createMenus()
@@ -184,46 +124,165 @@ void Form1::createMenus()
     QAction *exit = file->addAction(tr("E&xit"), this, [] { QCoreApplication::exit(0); });
     exit->setObjectName(QStringLiteral("MenuFileExit"));
 
-    // A menu without items: choosing it acts at once.
-    m_mnuInfo = menuBar()->addAction(tr("&Info"));
-    m_mnuInfo->setObjectName(QStringLiteral("MnuInfo"));
-    connect(m_mnuInfo, &QAction::triggered, this, &Form1::infoRequested);
+    // A menu without items: choosing it acts at once. The Info window has no parent, so the
+    // program runs on while it is open, even when this window has been closed.
+    m_infoAction = menuBar()->addAction(tr("&Info"));
+    m_infoAction->setObjectName(QStringLiteral("MnuInfo"));
+    connect(m_infoAction, &QAction::triggered, this, [this] { showInfo(m_info); });
+}
+
+void Form1::createInput()
+{
+    auto *input = new BeaconInput(m_clientArea);
+    connect(input, &BeaconInput::pasteRefused, this,
+            [this](const QString &message) { showError(message, QStringLiteral("PasteRefused")); });
+    m_beaconInput = input;
+    m_beaconInput->setObjectName(QStringLiteral("Text8"));
+    m_beaconInput->setGeometry(twipsRect(120, 0, 9735, 1335));
+    m_beaconInput->setFont(fixedFont(9));
+    m_beaconInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_beaconInput->setTabChangesFocus(true);
+    m_beaconInput->setAccessibleName(tr("Beacon input"));
+    setColor(m_beaconInput, QPalette::Base, buttonFace);
+    m_beaconInput->viewport()->installEventFilter(this);
+    connect(m_beaconInput, &QPlainTextEdit::textChanged, this, &Form1::decodeAndRefresh);
+}
+
+void Form1::createDisplays()
+{
+    m_channelPanel = new ChannelPanel(m_clientArea);
+    m_channelPanel->setGeometry(twipsRect(120, 1440, 9735, 1335));
+    connect(m_channelPanel, &ChannelPanel::channelClicked, this, &Form1::selectChannel);
+
+    m_historyChart = new HistoryChart(m_clientArea);
+    m_historyChart->setGeometry(twipsRect(120, 2880, 9735, 4455));
+}
+
+void Form1::createStatusRow()
+{
+    const QFont controlFont = sansSerifFont(8.25);
+
+    m_screenshotButton = new QPushButton(tr("S"), m_clientArea);
+    m_screenshotButton->setObjectName(QStringLiteral("Command1"));
+    m_screenshotButton->setGeometry(twipsRect(120, 7440, 495, 255));
+    m_screenshotButton->setFont(controlFont);
+    m_screenshotButton->setAccessibleName(tr("Screenshot"));
+    connect(m_screenshotButton, &QPushButton::clicked, this, &Form1::takeScreenshot);
+
+    m_statusLine = new QLineEdit(m_clientArea);
+    m_statusLine->setObjectName(QStringLiteral("Text7"));
+    m_statusLine->setGeometry(twipsRect(720, 7440, 6495, 255));
+    m_statusLine->setFont(controlFont);
+    m_statusLine->setFrame(false);
+    m_statusLine->setReadOnly(true);
+    m_statusLine->setAccessibleName(tr("Status"));
+    setColor(m_statusLine, QPalette::Base, buttonFace);
+    setColor(m_statusLine, QPalette::Text, statusTextColor);
+
+    // Beside the status line while a long log loads.
+    m_loadProgress = new QProgressBar(m_clientArea);
+    m_loadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    m_loadProgress->setGeometry(twipsRect(7320, 7440, 1695, 255));
+    m_loadProgress->setFont(controlFont);
+    m_loadProgress->setRange(0, 100);
+    m_loadProgress->setAccessibleName(tr("Loading"));
+    m_loadCancel = new QPushButton(tr("Cancel"), m_clientArea);
+    m_loadCancel->setObjectName(QStringLiteral("LoadCancel"));
+    m_loadCancel->setGeometry(twipsRect(9120, 7440, 735, 255));
+    m_loadCancel->setFont(controlFont);
+    m_loader = new LogLoader(m_beaconInput, this);
+    connect(m_loadCancel, &QPushButton::clicked, m_loader, &LogLoader::cancel);
+    connect(m_loader, &LogLoader::progressChanged, this, [this](int percent, const QString &what) {
+        showLoading(true);
+        m_loadProgress->setValue(percent);
+        m_statusLine->setText(what + QStringLiteral("…"));
+    });
+    connect(m_loader, &LogLoader::failed, this, [this](const QString &reason) {
+        showLoading(false);
+        m_statusLine->clear();
+        showError(reason, QStringLiteral("OpenFileError"));
+    });
+    connect(m_loader, &LogLoader::cancelled, this, [this](bool boxChanged) {
+        showLoading(false);
+        m_statusLine->setText(boxChanged
+                                  ? tr("Loading cancelled: the box holds the lines loaded so far")
+                                  : tr("Loading cancelled"));
+        if (boxChanged)
+            decodeAndRefresh();
+    });
+    connect(m_loader, &LogLoader::finished, this, [this] {
+        showLoading(false);
+        m_statusLine->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
+        decodeAndRefresh();
+    });
+    showLoading(false);
+
+    m_captureBuffer = new QLabel(m_clientArea);
+    m_captureBuffer->setObjectName(QStringLiteral("Picture2"));
+    m_captureBuffer->setGeometry(twipsRect(10680, 360, 855, 495));
+    m_captureBuffer->setAccessibleName(tr("Screenshot buffer"));
+    m_captureBuffer->hide();
+}
+
+void Form1::applySettings(const std::filesystem::path &programFolder,
+                          const std::filesystem::path &configFolder)
+{
+    const Settings settings = loadSettings(programFolder, configFolder);
+    m_screenshotButton->setHidden(settings.screenshotButton == ScreenshotButton::Hidden);
+    m_statusLine->setText(QString::fromStdString(settings.problem));
+    m_screenshotExporter = new ScreenshotExporter(this, m_screenshotButton, m_statusLine, this);
+    m_screenshotExporter->setImagePath(QString::fromStdString(settings.imagePath),
+                                       settings.imagePathFromFile);
+}
+
+void Form1::centreOnScreen()
+{
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void Form1::takeScreenshot()
+{
+    m_screenshotExporter->takeScreenshot(m_channelPanel->satelliteLabel());
 }
 
 void Form1::decodeAndRefresh()
 {
+    // A file coming into the box in steps is decoded once, when it is all in.
+    if (m_loader->isLoading())
+        return;
     // The decoder sees the box's lines; its blocks are separated by U+2029 in the raw text,
     // which keeps every character as typed (no-break spaces too). No copy per line.
-    const QString text = m_text8->document()->toRawText();
+    const QString text = m_beaconInput->document()->toRawText();
     const QStringView all(text);
     const auto label =
         decodeBeaconText(std::u16string_view(all.utf16(), static_cast<std::size_t>(all.size())),
                          char16_t{QChar::ParagraphSeparator}, *m_store);
     if (label)
-        m_panel->setSatelliteLabel(toQString(*label));
+        m_channelPanel->setSatelliteLabel(toQString(*label));
     unsetCursor();
-    m_panel->showFrame(*m_store, 1);
+    m_channelPanel->showFrame(*m_store, 1);
     // Any edit goes back to channel 1, which plots it.
     selectChannel(1);
 }
 
 void Form1::selectChannel(int channel)
 {
-    m_panel->selectChannel(channel);
+    m_channelPanel->selectChannel(channel);
     plotChannel(channel);
 }
 
 void Form1::plotChannel(int channel)
 {
     // The caption comes from the panel as it stands: "Bat Voltage [V]", or "OBC Mode".
-    QString title = m_panel->caption(channel);
+    QString title = m_channelPanel->caption(channel);
     while (title.endsWith(QLatin1Char(' ')))
         title.chop(1);
-    const QString unit = m_panel->unit(channel);
+    const QString unit = m_channelPanel->unit(channel);
     if (!unit.isEmpty())
         title += QStringLiteral(" [") + unit + QLatin1Char(']');
-    m_chart->setTitle(title);
-    m_chart->plotChannel(*m_store, channel, unit);
+    m_historyChart->setTitle(title);
+    m_historyChart->plotChannel(*m_store, channel, unit);
 }
 
 bool Form1::openFile(const QString &path)
@@ -232,21 +291,13 @@ bool Form1::openFile(const QString &path)
         m_audio->openRecording(path);
         return true;
     }
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showError(tr("Cannot read %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                  QStringLiteral("OpenFileError"));
-        return false;
-    }
-    // UTF-8 unless a byte order mark says otherwise.
-    QStringDecoder decode(
-        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-    // The box makes a line of every CR LF, LF or CR.
-    m_text8->setPlainText(decode(bytes));
-    return true;
+    return m_loader->start(path);
+}
+
+void Form1::showLoading(bool loading)
+{
+    m_loadProgress->setVisible(loading);
+    m_loadCancel->setVisible(loading);
 }
 
 bool Form1::exportCsv(const QString &path)
@@ -258,17 +309,12 @@ bool Form1::exportCsv(const QString &path)
         text += '\n';
     }
     // Written to a temporary file that replaces the target only once complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        showError(
-            tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-            QStringLiteral("ExportCsvError"));
+    if (const QString reason = writeFileAtomically(path, text); !reason.isEmpty()) {
+        showError(tr("Cannot write %1:\n%2").arg(QDir::toNativeSeparators(path), reason),
+                  QStringLiteral("ExportCsvError"));
         return false;
     }
-    m_text7->setText(
+    m_statusLine->setText(
         tr("%1 frames exported to %2").arg(m_store->count()).arg(QDir::toNativeSeparators(path)));
     return true;
 }
@@ -306,7 +352,7 @@ void Form1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     // The capture buffer always covers the whole client area.
-    m_picture2->setGeometry(m_client->rect());
+    m_captureBuffer->setGeometry(m_clientArea->rect());
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent *event)
@@ -327,7 +373,7 @@ void Form1::dropEvent(QDropEvent *event)
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     // A file dropped on the input box opens it rather than pasting its name.
-    if (watched == m_text8->viewport()) {
+    if (watched == m_beaconInput->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:

@@ -9,6 +9,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace corvessa {
@@ -18,11 +19,13 @@ class ChannelPanel;
 class FrameStore;
 class HistoryChart;
 class Info;
+class LogLoader;
 class ScreenshotExporter;
 
 /// The main window: the beacon input `Text8`, decoded live into the channel panel (`Frame2`)
 /// and the history chart (`Frame1`), the screenshot button `Command1`, the status line `Text7`
 /// and the hidden capture buffer `Picture2`. It owns the frame store it decodes into.
+/// Tests and screen readers find the controls by these object names.
 class Form1 : public QMainWindow
 {
     Q_OBJECT
@@ -33,42 +36,26 @@ public:
           QWidget *parent = nullptr);
     ~Form1() override;
 
-    /// Puts the text of the file at path into `Text8`, every line ending making a line; a sound
-    /// file (known by its content) is decoded in the background and its text copy appended.
-    /// When the file cannot be read, a message names it and the reason and the text stays.
+    /// Puts the text of the file at path into `Text8`, every line ending making a line. A long
+    /// file loads in steps, with progress and Cancel beside the status line; it is decoded once
+    /// it is all in. A sound file (known by its content) is decoded in the background instead
+    /// and its text copy appended. When the file cannot be loaded (no regular file, unreadable,
+    /// a line no beacon log has), a message names it and the reason, and the text stays. False
+    /// when the load failed already; true when it is done or under way.
     bool openFile(const QString &path);
+    /// What loads files into `Text8`, for tests to answer its question on huge files.
+    LogLoader *logLoader() const { return m_loader; }
 
     /// Writes the decoded frames to path as CSV, as corvessa-decode --csv does. The file is
     /// written whole or not at all; when it cannot be, a message names it and the reason.
     bool exportCsv(const QString &path);
 
-    /// Prefix of screenshot file names, from the settings.
-    QString imagePath() const { return m_imagePath; }
-    /// True when imagePath() came from a settings file rather than the program-folder default.
-    bool imagePathFromFile() const { return m_imagePathFromFile; }
-
-    /// The frames decoded from `Text8`'s current text.
+    /// The frames decoded from `Text8`'s current text, owned by the window.
     const FrameStore &frameStore() const { return *m_store; }
 
-    // The window's controls, for the screenshot and Info features that hook in from outside.
-    QPlainTextEdit *text8() const { return m_text8; }
-    ChannelPanel *channelPanel() const { return m_panel; }
-    HistoryChart *historyChart() const { return m_chart; }
-    QLabel *label1() const;
-    QPushButton *command1() const { return m_command1; }
-    QLineEdit *text7() const { return m_text7; }
-    QLabel *picture2() const { return m_picture2; }
-    QAction *mnuInfo() const { return m_mnuInfo; }
-    /// The screenshot behind the "S" button, for tests to set its date and message seams.
-    ScreenshotExporter *screenshotExporter() const { return m_screenshot; }
-    /// The Info window while it is open, else null.
-    Info *info() const;
-
-signals:
-    /// The operator pressed the screenshot button "S".
-    void screenshotRequested();
-    /// The operator chose the Info menu.
-    void infoRequested();
+    /// The screenshot behind the "S" button, owned by the window; tests set its date and
+    /// message seams through it.
+    ScreenshotExporter *screenshotExporter() const { return m_screenshotExporter; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -78,26 +65,36 @@ protected:
 
 private:
     void createMenus();
+    void createInput();
+    void createDisplays();
+    void createStatusRow();
+    void applySettings(const std::filesystem::path &programFolder,
+                       const std::filesystem::path &configFolder);
+    void centreOnScreen();
+
     void decodeAndRefresh();
     void selectChannel(int channel);
     void plotChannel(int channel);
+    void takeScreenshot();
     void chooseFile();
     void chooseExportFile();
     void showError(const QString &text, const QString &objectName);
+    void showLoading(bool loading);
 
     std::unique_ptr<FrameStore> m_store;
-    QString m_imagePath;
-    bool m_imagePathFromFile = false;
-    QWidget *m_client = nullptr;
-    QPlainTextEdit *m_text8 = nullptr;
-    ChannelPanel *m_panel = nullptr;
-    HistoryChart *m_chart = nullptr;
-    QPushButton *m_command1 = nullptr;
-    QLineEdit *m_text7 = nullptr;
-    QLabel *m_picture2 = nullptr;
-    QAction *m_mnuInfo = nullptr;
-    ScreenshotExporter *m_screenshot = nullptr;
+    QWidget *m_clientArea = nullptr;
+    QPlainTextEdit *m_beaconInput = nullptr;
+    ChannelPanel *m_channelPanel = nullptr;
+    HistoryChart *m_historyChart = nullptr;
+    QPushButton *m_screenshotButton = nullptr;
+    QLineEdit *m_statusLine = nullptr;
+    QLabel *m_captureBuffer = nullptr;
+    QAction *m_infoAction = nullptr;
+    ScreenshotExporter *m_screenshotExporter = nullptr;
     QPointer<Info> m_info;
+    LogLoader *m_loader = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
+    QPushButton *m_loadCancel = nullptr;
     AudioDock *m_audio = nullptr;
 };
 

@@ -26,9 +26,6 @@ public:
     /// of the line under the pointer, or the chart's tool tip off the line.
     QString toolTipAt(QPointF pos) const;
 
-    /// The chart widget, owned by this group.
-    QCustomPlot *chart() const { return m_chart; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

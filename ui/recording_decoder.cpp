@@ -7,6 +7,7 @@
 #include "ui/fft_planning.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <vector>
 
@@ -24,7 +25,8 @@ RecordingDecoder::~RecordingDecoder()
 
 bool RecordingDecoder::isRecording(const QString &path)
 {
-    return audio::isAudioFile(QFile::encodeName(path).toStdString());
+    // Only a regular file is looked into: reading a FIFO without writer would wait forever.
+    return QFileInfo(path).isFile() && audio::isAudioFile(QFile::encodeName(path).toStdString());
 }
 
 void RecordingDecoder::stopThread()

@@ -22,7 +22,7 @@ public:
     /// Stops a decoding still running and waits for its thread.
     ~RecordingDecoder() override;
 
-    /// True when the file at path is a sound file, by its content whatever its name.
+    /// True when the file at path is a regular file whose content is sound, whatever its name.
     static bool isRecording(const QString &path);
 
     /// Starts decoding the file at path; a decoding still running is cancelled first.

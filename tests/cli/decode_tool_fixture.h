@@ -49,11 +49,22 @@ protected:
     // Runs the tool (or `program`) in the test folder with the given arguments and standard
     // input.
     Result run(const std::string &arguments, std::string_view input = {},
-               const std::string &program = "'" DECODE_TOOL "'") const
+               const std::string &program = "TOOL") const
     {
         write("stdin", input);
-        const std::string command = "cd '" + m_folder.string() + "' && " + program + " " +
-                                    arguments + " <stdin >stdout 2>stderr";
+        return runShell(program + " " + arguments + " <stdin >stdout 2>stderr");
+    }
+
+    // Runs a shell command in the test folder, TOOL standing for the tool; what it writes to
+    // the files stdout and stderr there is the result.
+    Result runShell(std::string command) const
+    {
+        fs::remove(m_folder / "stdout");
+        fs::remove(m_folder / "stderr");
+        for (auto at = command.find("TOOL"); at != std::string::npos;
+             at = command.find("TOOL", at + 1))
+            command.replace(at, 4, "'" DECODE_TOOL "'");
+        command = "cd '" + m_folder.string() + "' && " + command;
         const int status = std::system(command.c_str());
         return {readFile(m_folder / "stdout"), readFile(m_folder / "stderr"),
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1};

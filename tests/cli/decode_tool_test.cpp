@@ -1,14 +1,19 @@
 #include "tests/cli/decode_tool_fixture.h"
+#include "tests/common/encoded_texts.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
+
+namespace fixtures = corvessa::fixtures;
 
 constexpr std::string_view Header =
     "frame,identifier,obc_mode,bat_voltage_v,bat_current_ma,"
@@ -64,21 +69,21 @@ TEST_F(DecodeToolTest, TableForPeople)
     const auto result = run("--table", "ON02TR0201FF000000003D\nON01TR00007F28146E7078\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
-              "Satellite: BeEagleSAT (ON01TR)\n"
               "Frame  Identifier  OBC Mode  Bat Voltage [V]  Bat Curr [mA]  3.3V Curr [mA]  "
               "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n"
               "    1  ON02TR          NORM              3.1         1007.9             0.0"
               "           0.0          -15.0         -15.0           0.3\n"
               "    2  ON01TR          LEOP              3.0            0.0          1000.0"
-              "         500.0           12.5          13.0          15.0\n");
+              "         500.0           12.5          13.0          15.0\n"
+              "Satellite: BeEagleSAT (ON01TR)\n");
 }
 
 TEST_F(DecodeToolTest, NoBeaconLine)
 {
     EXPECT_EQ(run("--table", "ON03TR\n").out,
-              "Satellite: none\n"
               "Frame  Identifier  OBC Mode  Bat Voltage [V]  Bat Curr [mA]  3.3V Curr [mA]  "
-              "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n");
+              "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n"
+              "Satellite: none\n");
     const auto csv = run("--csv", "");
     EXPECT_EQ(csv.status, 0);
     EXPECT_EQ(csv.out, Header);
@@ -134,7 +139,147 @@ TEST_F(DecodeToolTest, SampleLogInEveryFormat)
         EXPECT_EQ(result.status, 0) << format << result.err;
         EXPECT_NE(result.out.find("ON02TR"), std::string::npos) << format;
     }
-    EXPECT_EQ(run("--table '" SAMPLE_LOG "'").out.substr(0, 29), "Satellite: DAVURAVA (ON02TR)\n");
+    const auto table = run("--table '" SAMPLE_LOG "'").out;
+    EXPECT_TRUE(table.ends_with("\nSatellite: DAVURAVA (ON02TR)\n")) << table;
 }
+
+constexpr std::string_view TableHeading =
+    "Frame  Identifier  OBC Mode  Bat Voltage [V]  Bat Curr [mA]  3.3V Curr [mA]  "
+    "5V Curr [mA]  COMM Temp [C]  EPS Temp [C]  Bat Temp [C]\n";
+constexpr std::string_view GoodLine = "ON01TR00A07F28146E7078\n";
+constexpr std::string_view GoodRow = "1,ON01TR,0,11,0,1000,500,12.5,13,15\n";
+constexpr std::string_view GoodTableRow =
+    "    1  ON01TR          LEOP             11.0            0.0          1000.0"
+    "         500.0           12.5          13.0          15.0\n";
+
+// The same files as the window's tests open, with the same frames expected.
+class EncodedTextTest : public DecodeToolTest,
+                        public testing::WithParamInterface<fixtures::EncodedText>
+{
+};
+
+TEST_P(EncodedTextTest, SameFramesAsTheWindow)
+{
+    const auto &text = GetParam();
+    write("pass.log", text.bytes);
+    const auto expected = std::string(Header) + text.csvRows;
+    for (const auto &[arguments, input] :
+         {std::pair<std::string, std::string>{"pass.log", ""}, {"", text.bytes}}) {
+        const auto result = run(arguments, input);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << (input.empty() ? "as a file" : "on standard input");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, EncodedTextTest, testing::ValuesIn(fixtures::encodedTexts()),
+                         [](const testing::TestParamInfo<fixtures::EncodedText> &row) {
+                             std::string name = row.param.name;
+                             for (char &c : name) {
+                                 if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(DecodeToolTest, EachInputHasItsOwnEncoding)
+{
+    using fixtures::Encoding;
+    write("a.log", fixtures::byteOrderMark(Encoding::Utf16Le) +
+                       fixtures::encode(U"ON01TR00A07F28146E7078\r\n", Encoding::Utf16Le));
+    write("b.log", "\xEF\xBB\xBFON02TR0201FF000000003D\n");
+    const auto result =
+        run("a.log - b.log", fixtures::byteOrderMark(Encoding::Utf32Be) +
+                                 fixtures::encode(U"ON01TR00A07F28146E7078\n", Encoding::Utf32Be));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(Header) + "1,ON01TR,0,11,0,1000,500,12.5,13,15\n" +
+                              "2,ON01TR,0,11,0,1000,500,12.5,13,15\n" +
+                              "3,ON02TR,2,3.05,1007.8740157480315,0,0,-15,-15,0.25\n");
+}
+
+TEST_F(DecodeToolTest, ControlCharactersAreEscapedOnlyInTheTable)
+{
+    // ESC starts terminal commands; U+0085 moves to the next line on some terminals.
+    const std::string line = "on0\x1B\u0085[ 00 a0 7f 28 14 6e 70 78\n";
+    EXPECT_EQ(run("--table", line).out,
+              std::string(TableHeading) +
+                  "    1  ON0\\x1B\\u0085[      LEOP             11.0            0.0          "
+                  "1000.0         500.0           12.5          13.0          15.0\n"
+                  "Satellite: none\n");
+    EXPECT_EQ(run("--csv", line).out,
+              std::string(Header) + "1,ON0\x1B\u0085[,0,11,0,1000,500,12.5,13,15\n");
+    const auto json = nlohmann::json::parse(run("--json", line).out);
+    EXPECT_EQ(json["identifier"], "ON0\x1B\u0085[");
+}
+
+struct StreamCase
+{
+    const char *name;
+    std::string command;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const StreamCase &row, std::ostream *out)
+{
+    *out << row.command;
+}
+
+class SpecialStreamTest : public DecodeToolTest, public testing::WithParamInterface<StreamCase>
+{
+};
+
+// Special files and closed or full standard streams: each ends in a clear status and message,
+// the output is whole or nothing, and memory stays flat on endless input.
+TEST_P(SpecialStreamTest, EndsClearly)
+{
+    const auto &row = GetParam();
+    write("good.log", GoodLine);
+    const auto result = runShell(row.command);
+    EXPECT_EQ(result.status, row.status) << result.err;
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    // Far below the 100 MB that the endless inputs feed; room for sanitizer builds.
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak kilobytes of a child";
+}
+
+const std::string ClosedOutput =
+    "corvessa-decode: cannot write output: standard output is closed\n";
+const std::string FullOutput = "corvessa-decode: cannot write output: No space left on device\n";
+const std::string EmptyTable = std::string(TableHeading) + "Satellite: none\n";
+const std::string GoodTable =
+    std::string(TableHeading) + std::string(GoodTableRow) + "Satellite: BeEagleSAT (ON01TR)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, SpecialStreamTest,
+    testing::Values(
+        StreamCase{"TableToClosedOutput", "TOOL --table good.log >&- 2>stderr", 1, "",
+                   ClosedOutput},
+        StreamCase{"CsvToClosedOutput", "TOOL good.log >&- 2>stderr", 1, "", ClosedOutput},
+        StreamCase{"VersionToClosedOutput", "TOOL --version >&- 2>stderr", 1, "", ClosedOutput},
+        StreamCase{"HelpToFullDevice", "TOOL --help >/dev/full 2>stderr", 1, "", FullOutput},
+        StreamCase{"VersionToFullDevice", "TOOL --version >/dev/full 2>stderr", 1, "", FullOutput},
+        StreamCase{"TableToFullDevice", "TOOL --table good.log >/dev/full 2>stderr", 1, "",
+                   FullOutput},
+        StreamCase{"ClosedInput", "TOOL --table <&- >stdout 2>stderr", 1, EmptyTable,
+                   "corvessa-decode: cannot read standard input: it is closed\n"},
+        StreamCase{"ClosedInputUnused", "TOOL --table good.log <&- >stdout 2>stderr", 0, GoodTable,
+                   ""},
+        StreamCase{"ClosedErrorStream", "TOOL --table missing.log good.log 2>&- >stdout", 1,
+                   GoodTable, ""},
+        StreamCase{"NullDevice", "TOOL /dev/null >stdout 2>stderr", 0, std::string(Header), ""},
+        StreamCase{"Fifo", "mkfifo fifo && { cat good.log >fifo & } && TOOL fifo >stdout 2>stderr",
+                   0, std::string(Header) + std::string(GoodRow), ""},
+        StreamCase{"EndlessZerosCut", "head -c 100000000 /dev/zero | TOOL --table >stdout 2>stderr",
+                   0, EmptyTable, ""},
+        StreamCase{"EndlessUtf16ZerosCut",
+                   "{ printf '\\377\\376'; head -c 100000000 /dev/zero; } | TOOL >stdout 2>stderr",
+                   0, std::string(Header), ""},
+        StreamCase{"Directory", "mkdir folder && TOOL --table folder >stdout 2>stderr", 1,
+                   EmptyTable, "corvessa-decode: cannot read folder: Is a directory\n"}),
+    [](const testing::TestParamInfo<StreamCase> &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -33,6 +33,14 @@ TEST(LineSplitterTest, EveryLineEndAndAnyChunking)
         {"a\r\r\nb\n\n", {"a", "", "b", ""}},
         {"\r\n", {""}},
         {"   \n", {""}},
+        {"a\u2029b\uFDD0c\uFDD1d\u2029", {"a", "b", "c", "d"}},
+        {"a\r\u2029\nb", {"a", "", "", "b"}},
+        {"a\u2028b\uFDD2", {"a\u2028b\uFDD2"}},
+        {"a\xE2\x80x\xEF\xB7\x92\xE2\xE2\x80\xA9", {"a\xE2\x80x\xEF\xB7\x92\xE2"}},
+        {"a \xEF\xB7", {"a\xEF\xB7"}},
+        // A blank between bytes that are no character keeps them apart.
+        {"\xE2 \x80\xA9 \xC3  \xA4 x", {"\xE2 \x80\xA9 \xC3 \xA4 x"}},
+        {"\xC3\xA4 b \xC3\xA4", {"\xC3\xA4 b\xC3\xA4"}},
     };
     for (const auto &[input, lines] : cases) {
         for (std::size_t chunk = 1; chunk <= input.size() + 1; ++chunk)

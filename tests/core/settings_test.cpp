@@ -125,6 +125,33 @@ TEST(SettingsTest, SpecialFilesGiveTheDefaultsWithoutBlocking)
     EXPECT_EQ(settings.screenshotButton, ScreenshotButton::NotSet);
 }
 
+TEST(SettingsTest, ImagePathWithANulByteIsRefusedAndSaidSo)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        std::string content;
+        std::string imagePath; // "" means the default
+    } cases[] = {
+        {"IMAGE_PATH=/shots/\0/etc/\n"s, ""},
+        {"IMAGE_PATH=/good/\nIMAGE_PATH=/bad\0/\nSCREENSHOT=NO\n"s, "/good/"},
+    };
+    for (const auto &[content, imagePath] : cases) {
+        const TempFolder folder;
+        const auto program = folder.path() / "bin";
+        folder.write("bin/conf.ini", content);
+        const Settings settings = loadSettings(program, folder.path() / "config");
+        EXPECT_EQ(settings.imagePath, imagePath.empty() ? program.string() + "/" : imagePath);
+        EXPECT_EQ(settings.imagePathFromFile, !imagePath.empty());
+        EXPECT_EQ(settings.problem, (program / "conf.ini").string() +
+                                        ": IMAGE_PATH contains a NUL byte and is ignored");
+    }
+    // A good file has nothing to say.
+    const TempFolder folder;
+    folder.write("conf.ini", "IMAGE_PATH=/shots/\n");
+    EXPECT_EQ(loadSettings(folder.path(), folder.path()).problem, "");
+}
+
 TEST(SettingsTest, UserConfigFolderFollowsXdgRules)
 {
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";

@@ -194,8 +194,8 @@ if "$decode" "$sample" >"$work/sample.csv"; then
 else
     fail "corvessa-decode failed on $sample"
 fi
-[[ $("$decode" --table "$sample" | head -n 1) == "Satellite: DAVURAVA (ON02TR)" ]] ||
-    fail "the table of sample.log is not headed by DAVURAVA"
+[[ $("$decode" --table "$sample" | tail -n 1) == "Satellite: DAVURAVA (ON02TR)" ]] ||
+    fail "the table of sample.log does not end with DAVURAVA"
 
 # --- corvessa as installed, under Xvfb -------------------------------------------------------------
 if [[ $window == --window ]]; then

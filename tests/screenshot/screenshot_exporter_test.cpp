@@ -1,10 +1,15 @@
-#include "tests/screenshot/png_chunks.h"
 #include "screenshot/screenshot_exporter.h"
 #include "screenshot/screenshot_names.h"
+#include "screenshot/window_capture.h"
+#include "tests/screenshot/png_chunks.h"
+#include "tests/support/small_file_system.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -13,9 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <unistd.h>
 
@@ -136,7 +139,9 @@ TEST_F(ScreenshotExporterTest, WritesATransparentIndexedPngAndRemovesTheBitmap)
 
     const QImage back(png);
     EXPECT_EQ(back.size(), (QSizeF(659, 428) * ratio()).toSize());
-    const auto at = [&](int x, int y) { return back.pixel(qRound(x * ratio()), qRound(y * ratio())); };
+    const auto at = [&](int x, int y) {
+        return back.pixel(qRound(x * ratio()), qRound(y * ratio()));
+    };
     // Client-area coordinates minus the crop corner (1, 95).
     EXPECT_EQ(qAlpha(at(300, 10)), 0) << "background";
     EXPECT_EQ(qAlpha(at(10, 403)), 0) << "where the hidden button is";
@@ -186,7 +191,8 @@ struct FailureCase
 
 class ScreenshotFailure : public ScreenshotExporterTest,
                           public ::testing::WithParamInterface<FailureCase>
-{};
+{
+};
 
 TEST_P(ScreenshotFailure, ShowsTheErrorAndBringsTheButtonBack)
 {
@@ -230,15 +236,78 @@ TEST_P(ScreenshotFailure, ShowsTheErrorAndBringsTheButtonBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ScreenshotFailure,
-    ::testing::Values(
-        FailureCase{"MissingFolder", "missing", "No such file", ScreenshotOutcome::BitmapFailed,
-                    false},
-        FailureCase{"BelowAFile", "plain-file/sub", "Not a directory",
-                    ScreenshotOutcome::BitmapFailed, false},
-        FailureCase{"ReadOnlyFolder", "read-only", "Permission denied",
-                    ScreenshotOutcome::BitmapFailed, true},
-        FailureCase{"PngBlocked", "png-blocked", "directory", ScreenshotOutcome::ConversionFailed,
-                    false}),
+    ::testing::Values(FailureCase{"MissingFolder", "missing", "No such file",
+                                  ScreenshotOutcome::BitmapFailed, false},
+                      FailureCase{"BelowAFile", "plain-file/sub", "Not a directory",
+                                  ScreenshotOutcome::BitmapFailed, false},
+                      FailureCase{"ReadOnlyFolder", "read-only", "Permission denied",
+                                  ScreenshotOutcome::BitmapFailed, true},
+                      FailureCase{"PngBlocked", "png-blocked", "directory",
+                                  ScreenshotOutcome::ConversionFailed, false}),
+    [](const auto &row) { return std::string(row.param.what); });
+
+struct FullDiskCase
+{
+    const char *what;
+    bool roomForTheBitmap; // else nothing is free
+    ScreenshotOutcome outcome;
+};
+
+class ScreenshotOnAFullDisk : public ScreenshotExporterTest,
+                              public ::testing::WithParamInterface<FullDiskCase>
+{
+};
+
+// A second shot on the same day when the disk fills up: whichever step fails, the first
+// picture stays whole and no half-written file is left beside it.
+TEST_P(ScreenshotOnAFullDisk, KeepsTheEarlierPictureWhole)
+{
+    const FullDiskCase &c = GetParam();
+    corvessa::test::SmallFileSystem disk(32 * 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    m_exporter->setImagePath(disk.path() + QLatin1Char('/'), true);
+    const QString bitmap = disk.filePath(QStringLiteral("BeEagl_03062017.bmp"));
+    const QString png = disk.filePath(QStringLiteral("BeEagl_03062017.png"));
+
+    ASSERT_EQ(m_exporter->takeScreenshot(beEagle), ScreenshotOutcome::Converted);
+    QFile first(png);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = first.readAll();
+    first.close();
+
+    // The bitmap the exporter writes, to leave just room for it.
+    QByteArray bitmapBytes;
+    QBuffer buffer(&bitmapBytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "BMP").write(corvessa::captureClientArea(&m_window)));
+    const qint64 block = 4096;
+    ASSERT_TRUE(
+        disk.leaveFree(c.roomForTheBitmap ? (bitmapBytes.size() + block - 1) / block * block : 0));
+
+    EXPECT_EQ(m_exporter->takeScreenshot(beEagle), c.outcome);
+
+    ASSERT_EQ(m_boxes.size(), 1U);
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("No space left on device")))
+        << m_boxes[0].text.toStdString();
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), firstBytes);
+    EXPECT_TRUE(readPngChunks(png).valid);
+    QStringList expected{QStringLiteral("BeEagl_03062017.png"),
+                         corvessa::test::SmallFileSystem::fillerName()};
+    if (c.outcome == ScreenshotOutcome::ConversionFailed)
+        expected << QStringLiteral("BeEagl_03062017.bmp");
+    expected.sort();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    if (c.outcome == ScreenshotOutcome::ConversionFailed) {
+        EXPECT_EQ(QFileInfo(bitmap).size(), bitmapBytes.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ScreenshotOnAFullDisk,
+    ::testing::Values(FullDiskCase{"BitmapFails", false, ScreenshotOutcome::BitmapFailed},
+                      FullDiskCase{"PngFails", true, ScreenshotOutcome::ConversionFailed}),
     [](const auto &row) { return std::string(row.param.what); });
 
 } // namespace

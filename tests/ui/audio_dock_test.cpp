@@ -92,8 +92,8 @@ public:
     }
 
     Form1 &form() { return *m_form; }
-    QPlainTextEdit *input() { return m_form->text8(); }
-    QString status() { return m_form->text7()->text(); }
+    QPlainTextEdit *input() { return child<QPlainTextEdit>(QStringLiteral("Text8")); }
+    QString status() { return child<QLineEdit>(QStringLiteral("Text7"))->text(); }
     AudioDock *dock() { return child<AudioDock>(QStringLiteral("AudioDock")); }
     bool decoding() { return dock()->recordingDecoder()->isRunning(); }
 

@@ -1,24 +1,27 @@
 // The main window driven as a person would: typing, pasting, clicking, opening files.
 
 #include "about/info.h"
+#include "decoder/frame_csv.h"
 #include "decoder/frame_store.h"
 #include "screenshot/screenshot_exporter.h"
+#include "tests/common/encoded_texts.h"
 #include "ui/channel_panel.h"
 #include "ui/form1.h"
 #include "ui/history_chart.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QImage>
-#include <QPointer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -59,7 +62,7 @@ public:
     }
 
     Form1 &form() { return *m_form; }
-    QPlainTextEdit *text8() { return m_form->text8(); }
+    QPlainTextEdit *text8() { return child<QPlainTextEdit>(QStringLiteral("Text8")); }
 
     template <typename T> T *child(const QString &name)
     {
@@ -78,7 +81,14 @@ public:
     }
     QString label1() { return child<QLabel>(QStringLiteral("Label1"))->text(); }
     QString frame1Caption() { return child<QGroupBox>(QStringLiteral("Frame1"))->title(); }
-    QCPGraph *graph() { return child<QCustomPlot>(QStringLiteral("MSChart1"))->graph(0); }
+    QCustomPlot *chart() { return child<QCustomPlot>(QStringLiteral("MSChart1")); }
+    QCPGraph *graph() { return chart()->graph(0); }
+    corvessa::HistoryChart *historyChart()
+    {
+        return child<corvessa::HistoryChart>(QStringLiteral("Frame1"));
+    }
+    QPushButton *screenshotButton() { return child<QPushButton>(QStringLiteral("Command1")); }
+    QString status() { return child<QLineEdit>(QStringLiteral("Text7"))->text(); }
 
     /// The channel values of frame 1 as the panel shows them.
     QStringList values()
@@ -134,6 +144,17 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
+/// The Info windows that exist: they are top-level windows of their own.
+QList<corvessa::Info *> infoWindows()
+{
+    QList<corvessa::Info *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *info = qobject_cast<corvessa::Info *>(widget))
+            found << info;
+    }
+    return found;
+}
+
 } // namespace
 
 class Form1Test : public QObject
@@ -163,7 +184,10 @@ private slots:
 
     void openFile_data();
     void openFile();
+    void openFileInAnyEncoding_data();
+    void openFileInAnyEncoding();
     void openFileThatCannotBeRead();
+    void imagePathWithNulByteIsReported();
     void dropFile();
     void screenshotOfTheRealWindow();
     void screenshotFailureBringsTheButtonBack();
@@ -473,7 +497,7 @@ void Form1Test::chartFollowsEditsThatKeepTheCount()
     QTest::keyClick(window.text8(), '6');
     QCOMPARE(window.form().frameStore().count(), 2);
     QCOMPARE(window.chartPoints(), (QList<QPointF>{{1, 2}, {2, 6}}));
-    const QCPRange range = window.form().historyChart()->chart()->yAxis->range();
+    const QCPRange range = window.chart()->yAxis->range();
     QVERIFY2(range.lower < 2 && range.upper > 6,
              qPrintable(QStringLiteral("%1..%2").arg(range.lower).arg(range.upper)));
 }
@@ -484,11 +508,11 @@ void Form1Test::hoveringTheLine()
     window.paste(QStringLiteral("ON01TR00A07F28146E7078\r\nON01TR00A27F28146E7078\r\n"
                                 "ON01TR00A47F28146E7078"));
     window.clickOption(2);
-    QCustomPlot *chart = window.form().historyChart()->chart();
+    QCustomPlot *chart = window.chart();
     const QPointF onFrame2(chart->xAxis->coordToPixel(2), chart->yAxis->coordToPixel(11.1));
 
-    QCOMPARE(window.form().historyChart()->toolTipAt(onFrame2), QStringLiteral("Frame 2: 11.1 V"));
-    QCOMPARE(window.form().historyChart()->toolTipAt(onFrame2 + QPointF(0, 60)),
+    QCOMPARE(window.historyChart()->toolTipAt(onFrame2), QStringLiteral("Frame 2: 11.1 V"));
+    QCOMPARE(window.historyChart()->toolTipAt(onFrame2 + QPointF(0, 60)),
              QStringLiteral("graphical value"));
     QCOMPARE(chart->toolTip(), QStringLiteral("graphical value"));
 }
@@ -526,6 +550,35 @@ void Form1Test::openFile()
     QVERIFY(!window.text8()->toPlainText().contains(QStringLiteral("typed before")));
 }
 
+void Form1Test::openFileInAnyEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("csvRows");
+    for (const auto &text : corvessa::fixtures::encodedTexts()) {
+        QTest::newRow(text.name.c_str())
+            << QByteArray::fromStdString(text.bytes) << QByteArray::fromStdString(text.csvRows);
+    }
+}
+
+// The same files and frames as the batch tool's test of encodings.
+void Form1Test::openFileInAnyEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, csvRows);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("pass.log"), bytes);
+    Window window;
+
+    QVERIFY(window.form().openFile(path));
+    std::string rows;
+    const auto &store = window.form().frameStore();
+    for (std::int64_t n = 1; n <= store.count(); ++n) {
+        corvessa::appendFrameCsvRow(rows, n, store.frame(n));
+        rows += '\n';
+    }
+    QCOMPARE(QByteArray::fromStdString(rows), csvRows);
+}
+
 void Form1Test::openFileThatCannotBeRead()
 {
     QTemporaryDir dir;
@@ -544,6 +597,17 @@ void Form1Test::openFileThatCannotBeRead()
     QVERIFY(!window.form().openFile(dir.path()));
     QCOMPARE(window.text8()->toPlainText(), QStringLiteral("ON01TR 00 A0 7F 28 14 6E 70 78"));
     QCOMPARE(window.form().frameStore().count(), 1);
+}
+
+void Form1Test::imagePathWithNulByteIsReported()
+{
+    Window window(QByteArray("IMAGE_PATH=/tmp/shots/\0/etc/\n", 29));
+    const QString status = window.child<QLineEdit>(QStringLiteral("Text7"))->text();
+    QVERIFY2(
+        status.endsWith(QStringLiteral("conf.ini: IMAGE_PATH contains a NUL byte and is ignored")),
+        qPrintable(status));
+    QVERIFY(
+        !window.form().screenshotExporter()->imagePath().startsWith(QStringLiteral("/tmp/shots")));
 }
 
 void Form1Test::dropFile()
@@ -583,12 +647,12 @@ void Form1Test::screenshotOfTheRealWindow()
     exporter->setMessageBoxHandler([&messages](QMessageBox &) { ++messages; });
     window.paste(QStringLiteral("on01tr 00 a0 7f 28 14 6e 70 78\nON01TR 02 A2 80 2C 16 6F 71 78"));
 
-    QTest::mouseClick(window.form().command1(), Qt::LeftButton);
+    QTest::mouseClick(window.screenshotButton(), Qt::LeftButton);
 
     const QString png = shots.filePath(QStringLiteral("BeEagl_03062017.png"));
     QCOMPARE(messages, 0);
-    QVERIFY(window.form().command1()->isVisible());
-    QCOMPARE(window.form().text7()->text(), png + QStringLiteral(" converted and saved"));
+    QVERIFY(window.screenshotButton()->isVisible());
+    QCOMPARE(window.status(), png + QStringLiteral(" converted and saved"));
     QVERIFY(!QFile::exists(shots.filePath(QStringLiteral("BeEagl_03062017.bmp"))));
     const QImage image(png);
     QCOMPARE(image.format(), QImage::Format_Indexed8);
@@ -608,29 +672,30 @@ void Form1Test::screenshotFailureBringsTheButtonBack()
     window.form().screenshotExporter()->setMessageBoxHandler(
         [&title](QMessageBox &box) { title = box.windowTitle(); });
 
-    QTest::mouseClick(window.form().command1(), Qt::LeftButton);
+    QTest::mouseClick(window.screenshotButton(), Qt::LeftButton);
 
     QCOMPARE(title, QStringLiteral("Error"));
-    QVERIFY(window.form().command1()->isVisible());
-    QVERIFY(!window.form().text7()->text().endsWith(QStringLiteral(" saved")));
+    QVERIFY(window.screenshotButton()->isVisible());
+    QVERIFY(!window.status().endsWith(QStringLiteral(" saved")));
 }
 
 void Form1Test::infoOpensOnceAndIsReused()
 {
     Window window;
-    QVERIFY(window.form().info() == nullptr);
-    window.form().mnuInfo()->trigger();
-    QPointer<corvessa::Info> info = window.form().info();
-    QVERIFY(info != nullptr);
+    QAction *infoMenu = window.child<QAction>(QStringLiteral("MnuInfo"));
+    QVERIFY(infoWindows().isEmpty());
+    infoMenu->trigger();
+    QCOMPARE(infoWindows().size(), 1);
+    QPointer<corvessa::Info> info = infoWindows().front();
     QVERIFY(info->isVisible());
     QVERIFY(!info->isModal());
     QVERIFY(window.form().isEnabled());
 
-    window.form().mnuInfo()->trigger();
-    QCOMPARE(window.form().info(), info.data());
+    infoMenu->trigger();
+    QCOMPARE(infoWindows(), QList<corvessa::Info *>{info.data()});
     info->close();
     QTRY_VERIFY(info.isNull());
-    QVERIFY(window.form().info() == nullptr);
+    QVERIFY(infoWindows().isEmpty());
 }
 
 void Form1Test::exportCsvWritesWhatTheBatchToolWrites()

@@ -115,6 +115,8 @@ private slots:
 
 private:
     bool pactl(const QStringList &arguments);
+    QPlainTextEdit *input() { return m_form->findChild<QPlainTextEdit *>(QStringLiteral("Text8")); }
+    QLineEdit *statusLine() { return m_form->findChild<QLineEdit *>(QStringLiteral("Text7")); }
     QAction *deviceAction(Form1 &form);
 
     QTemporaryDir m_runtime;
@@ -199,20 +201,20 @@ void ListenTest::linesHeardArriveInOrder()
              sourceName);
     QVERIFY(deviceAction(*m_form)->isChecked());
 
-    m_form->text8()->setPlainText(QStringLiteral("typed while waiting for the pass"));
+    input()->setPlainText(QStringLiteral("typed while waiting for the pass"));
     QTest::keyClick(m_form.get(), Qt::Key_L, Qt::ControlModifier);
     QVERIFY(dock->isListening());
     QVERIFY(dock->listenAction()->isChecked());
     {
         PipeWriter writer(m_runtime.filePath(QStringLiteral("cw.fifo")));
-        QTRY_COMPARE_WITH_TIMEOUT(beaconLines(m_form->text8()->toPlainText()).size(),
-                                  sent.size() + 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(beaconLines(input()->toPlainText()).size(), sent.size() + 1,
+                                  60000);
     }
-    const QString text = m_form->text8()->toPlainText();
+    const QString text = input()->toPlainText();
     QVERIFY(text.startsWith(QStringLiteral("typed while waiting for the pass\n")));
     QCOMPARE(beaconLines(text).mid(1), sent);
-    QVERIFY2(m_form->text7()->text().startsWith(QStringLiteral("Beacon 3 from DAVURAVA")),
-             qPrintable(m_form->text7()->text()));
+    QVERIFY2(statusLine()->text().startsWith(QStringLiteral("Beacon 3 from DAVURAVA")),
+             qPrintable(statusLine()->text()));
     QVERIFY(dock->isListening());
 }
 
@@ -221,7 +223,7 @@ void ListenTest::sourceRemovedWhileListening()
     QVERIFY(m_form != nullptr);
     auto *dock = m_form->findChild<AudioDock *>(QStringLiteral("AudioDock"));
     QVERIFY(dock->isListening());
-    const QString before = m_form->text8()->toPlainText();
+    const QString before = input()->toPlainText();
 
     QVERIFY(pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")}));
     QTRY_VERIFY_WITH_TIMEOUT(!dock->isListening(), 10000);
@@ -229,8 +231,8 @@ void ListenTest::sourceRemovedWhileListening()
     auto *box = m_form->findChild<QMessageBox *>(QStringLiteral("ListenError"));
     QVERIFY(box != nullptr);
     QVERIFY2(box->text().contains(QStringLiteral("Listening stopped")), qPrintable(box->text()));
-    QVERIFY(m_form->text7()->text().startsWith(QStringLiteral("Listening stopped")));
-    QCOMPARE(m_form->text8()->toPlainText(), before);
+    QVERIFY(statusLine()->text().startsWith(QStringLiteral("Listening stopped")));
+    QCOMPARE(input()->toPlainText(), before);
 }
 
 QTEST_MAIN(ListenTest)
