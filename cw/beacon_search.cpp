@@ -12,19 +12,36 @@ constexpr int StepsPerDit = 4;
 constexpr int IntraGap = 1 * StepsPerDit;  // mark end to next mark start within a character
 constexpr int LetterGap = 3 * StepsPerDit; // between characters
 constexpr int WordGap = 7 * StepsPerDit;
-constexpr int IntraSlack = 1;
-constexpr int LetterSlack = 2;
-constexpr int WordSlack = 3;
+constexpr int IntraSlack = 2;
+// A dah's length wanders more than a dit's: more slack after it.
+constexpr int slackAfter(int length)
+{
+    return length == 3 ? IntraSlack + 1 : IntraSlack;
+}
+constexpr int LetterSlack = 3;
+constexpr int WordSlack = 4;
 // Lookahead of a dah: its windows start up to two dits after the mark.
 constexpr int Lookahead = 2 * StepsPerDit;
 
 const char *const HexDigits = "0123456789ABCDEF";
 
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
-constexpr double MinMargin = 4;        // every character of a clear line
+constexpr double MinMargin = 6;        // every character of a clear line
 constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
 constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
 constexpr double MinConfidence = 0.9;
+// How much better plain Morse of any characters may explain a line's stretch than the line itself
+// before the line is taken for something else (another text cut into beacon characters).
+constexpr double MaxFreeGain = 3;
+constexpr double JitterShare = 0.003;
+// Key up before a line and after it, in dits, and the key-down evidence allowed there. A pause
+// after a line is longer than a word gap; a separator after it is checked once complete.
+constexpr int QuietDits = 4;
+constexpr int PauseDits = 9;
+constexpr int SeparatorDits = 24; // word gap, BT (13 dits), letter gap and slack
+constexpr double MaxKeyingAround = 3;
+// Longer than any line, in steps: a doubtful line waits this long after its start.
+constexpr std::int64_t PendingSteps = 2100;
 
 } // namespace
 
@@ -55,27 +72,46 @@ BeaconSearch::BeaconSearch()
             }
         }
     }
+    for (const auto &symbol : MorseCode::symbols()) {
+        const int c = static_cast<int>(&symbol - MorseCode::symbols().data());
+        for (int e = 0; e < static_cast<int>(symbol.code.size()); ++e) {
+            const auto length = symbol.code[static_cast<std::size_t>(e)] == '-' ? 3 : 1;
+            const auto previous =
+                e > 0 ? (symbol.code[static_cast<std::size_t>(e - 1)] == '-' ? 3 : 1) : 0;
+            m_freeElements.push_back(
+                {0, c, e, length, previous, e + 1 == static_cast<int>(symbol.code.size())});
+        }
+    }
+    m_freePaths.assign(m_freeElements.size() * Recent, Impossible);
+    for (std::size_t s = 0; s < m_elements.size(); ++s)
+        if (m_elements[s].lastMark)
+            m_lastMarks.push_back(s);
     m_paths.resize(m_elements.size() * Recent);
     for (auto &endings : m_endings)
         endings.resize(History);
     m_llr.assign(History, 0.0f);
+    m_keyDown.assign(History, 0.0);
+    m_background.assign(History, 0.0);
 }
 
 void BeaconSearch::restart(std::int64_t next)
 {
     std::fill(m_paths.begin(), m_paths.end(), Path{});
+    std::fill(m_freePaths.begin(), m_freePaths.end(), Impossible);
+    std::fill(m_background.begin(), m_background.end(), 0.0);
     for (auto &endings : m_endings)
         std::fill(endings.begin(), endings.end(), Ending{});
     m_pushed = next;
     m_stepped = next;
     m_start = next;
-    m_bestEnd = -1;
-    m_bestScore = Impossible;
+    m_trackers = {};
 }
 
 void BeaconSearch::push(float llr)
 {
     m_llr[static_cast<std::size_t>(m_pushed) % History] = llr;
+    m_keyDown[static_cast<std::size_t>(m_pushed) % History] =
+        keyDown(m_pushed - 1) + static_cast<double>(std::min(0.0f, -llr));
     ++m_pushed;
     while (m_stepped + Lookahead < m_pushed)
         step(m_stepped++);
@@ -86,8 +122,15 @@ void BeaconSearch::finish()
     // Key up from here on: run the search over silence long enough to settle the last line.
     for (int i = 0; i < SettleSteps + Lookahead + 2 * WordGap; ++i)
         push(0.0f);
-    if (m_bestEnd >= 0)
-        decide(m_bestEnd);
+    for (auto &tracker : m_trackers) {
+        if (tracker.end >= 0)
+            decide(tracker.end);
+        tracker = {};
+    }
+    if (m_pending) {
+        m_decided.push_back(*m_pending);
+        m_pending.reset();
+    }
 }
 
 std::vector<BeaconCandidate> BeaconSearch::take()
@@ -95,6 +138,16 @@ std::vector<BeaconCandidate> BeaconSearch::take()
     std::vector<BeaconCandidate> out;
     out.swap(m_decided);
     return out;
+}
+
+double BeaconSearch::gapPenalty(std::int64_t begin, int dits) const
+{
+    // Key-down evidence where the key should be up counts against a reading: a line cut out of
+    // other keying (or a character split in two) leaves marks in its gaps. Every window wholly
+    // inside the gap counts, a quarter each, so that no placement of the gap hides a mark.
+    if (dits == 1)
+        return static_cast<double>(std::min(0.0f, -llr(begin)));
+    return (keyDown(begin + (dits - 1) * StepsPerDit) - keyDown(begin - 1)) / StepsPerDit;
 }
 
 float BeaconSearch::markScore(std::int64_t begin, int length) const
@@ -114,22 +167,44 @@ void BeaconSearch::step(std::int64_t k)
     // Characters ending at k: their last mark started a mark length earlier.
     for (int p = 0; p < Positions; ++p)
         m_endings[static_cast<std::size_t>(p)][historySlot(k)] = Ending{};
-    for (std::size_t s = 0; s < m_elements.size(); ++s) {
+    for (const std::size_t s : m_lastMarks) {
         const auto &element = m_elements[s];
-        if (!element.lastMark)
-            continue;
         const std::int64_t started = k - element.length * StepsPerDit;
         if (started < m_start)
             continue;
-        const auto &path = m_paths[s * Recent + slot(started)];
+        const auto &path = m_paths[slot(started) * m_elements.size() + s];
         auto &ending = m_endings[static_cast<std::size_t>(element.position)][historySlot(k)];
         if (path.score > ending.score && path.line > m_floor)
             ending = {path.score, element.character, path.begin, path.previous, path.line};
     }
 
+    // The background: the best reading of everything so far as plain Morse of any characters,
+    // ending key up at k. Key-down evidence it leaves unread counts against it.
+    double freeEnd = Impossible;
+    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
+        const auto &element = m_freeElements[s];
+        const std::int64_t started = k - element.length * StepsPerDit;
+        if (element.lastMark && started >= m_start)
+            freeEnd = std::max(freeEnd, m_freePaths[slot(started) * m_freeElements.size() + s]);
+    }
+    const double idle =
+        k > m_start ? background(k - 1) - static_cast<double>(std::max(0.0f, llr(k))) / StepsPerDit
+                    : 0.0;
+    m_background[historySlot(k)] = std::max(idle, freeEnd);
+
+    // A character (of the background or a line's first) may start at k after a letter gap.
+    double start = Impossible;
+    for (int d = -LetterSlack; d <= LetterSlack; ++d) {
+        const std::int64_t end = k - LetterGap - d;
+        if (end >= m_start)
+            start = std::max(start, background(end) + gapPenalty(end, LetterGap / StepsPerDit));
+    }
+    if (start < Impossible / 2)
+        start = 0; // the first steps after a restart
+
     // Best way to start each position's character at k.
     std::array<Path, Positions> starts;
-    starts[0] = {k > m_floor ? 0.0f : Impossible, k, -1, k};
+    starts[0] = {k > m_floor ? start : Impossible, k, -1, k};
     for (int p = 1; p < Positions; ++p) {
         Path best;
         const auto consider = [&](int gap, int slack) {
@@ -138,8 +213,11 @@ void BeaconSearch::step(std::int64_t k)
                 if (end < m_start || k - end >= static_cast<std::int64_t>(History))
                     continue;
                 const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
-                if (ending.score > best.score && ending.line > m_floor)
-                    best = {ending.score, k, end, ending.line};
+                if (ending.score < best.score || ending.line <= m_floor)
+                    continue;
+                const double score = ending.score + gapPenalty(end, gap / StepsPerDit);
+                if (score > best.score)
+                    best = {score, k, end, ending.line};
             }
         };
         consider(LetterGap, LetterSlack);
@@ -159,28 +237,78 @@ void BeaconSearch::step(std::int64_t k)
                 best.begin = k;
         } else {
             const int back = element.previousLength * StepsPerDit + IntraGap;
-            for (int d = -IntraSlack; d <= IntraSlack; ++d) {
+            const int slack = slackAfter(element.previousLength);
+            for (int d = -slack; d <= slack; ++d) {
                 const std::int64_t from = k - back - d;
                 if (from < m_start)
                     continue;
-                const auto &path = m_paths[(s - 1) * Recent + slot(from)];
-                if (path.score > best.score && path.line > m_floor)
+                const auto &path = m_paths[slot(from) * m_elements.size() + s - 1];
+                if (path.score < best.score || path.line <= m_floor)
+                    continue;
+                const double score =
+                    path.score + gapPenalty(from + element.previousLength * StepsPerDit, 1);
+                if (score > best.score) {
                     best = path;
+                    best.score = score;
+                }
             }
         }
         if (best.score > Impossible / 2)
-            best.score += element.length == 3 ? dah : dit;
-        m_paths[s * Recent + here] = best;
+            best.score += static_cast<double>(element.length == 3 ? dah : dit);
+        m_paths[here * m_elements.size() + s] = best;
     }
 
-    // A whole line ends here?
-    const auto &line = m_endings[Positions - 1][historySlot(k)];
-    if (line.score > Impossible / 2 && line.score > m_bestScore) {
-        m_bestScore = line.score;
-        m_bestEnd = k;
+    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
+        const auto &element = m_freeElements[s];
+        double best = Impossible;
+        if (element.mark == 0) {
+            best = start;
+        } else {
+            const int back = element.previousLength * StepsPerDit + IntraGap;
+            const int slack = slackAfter(element.previousLength);
+            for (int d = -slack; d <= slack; ++d) {
+                const std::int64_t from = k - back - d;
+                if (from >= m_start)
+                    best = std::max(best,
+                                    m_freePaths[slot(from) * m_freeElements.size() + s - 1] +
+                                        gapPenalty(from + element.previousLength * StepsPerDit, 1));
+            }
+        }
+        if (best > Impossible / 2)
+            best += static_cast<double>(element.length == 3 ? dah : dit);
+        m_freePaths[here * m_freeElements.size() + s] = best;
     }
-    if (m_bestEnd >= 0 && k - m_bestEnd >= SettleSteps)
-        decide(m_bestEnd);
+
+    // Lines that ended a while ago, once the key-up after them is in: followed by a long pause,
+    // or (later, when it is complete) by a separator BT or AR between word gaps.
+    for (auto &tracker : m_trackers) {
+        const bool pause = &tracker == &m_trackers[0];
+        const std::int64_t ended =
+            k + Lookahead - (pause ? PauseDits : SeparatorDits) * StepsPerDit;
+        if (ended < m_start)
+            continue;
+        const auto &line = m_endings[Positions - 1][historySlot(ended)];
+        // Candidates ending at different times compare by what they lose against the background.
+        const double loss = line.score - background(ended);
+        if (line.score > Impossible / 2 && line.line > m_floor && loss > tracker.loss &&
+            quiet(line.line - QuietDits * StepsPerDit, QuietDits) &&
+            (pause ? quiet(ended, PauseDits)
+                   : quiet(ended, WordGap / StepsPerDit - 1) && !quiet(ended, PauseDits) &&
+                         separatorFollows(ended))) {
+            tracker.loss = loss;
+            tracker.end = ended;
+        }
+        if (tracker.end >= 0 && ended - tracker.end >= SettleSteps) {
+            const std::int64_t end = tracker.end;
+            tracker = {};
+            decide(end);
+        }
+    }
+    // No clear line can cover the doubtful one any more.
+    if (m_pending && k - m_pending->first > PendingSteps) {
+        m_decided.push_back(*m_pending);
+        m_pending.reset();
+    }
 }
 
 double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next) const
@@ -188,7 +316,7 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
     // against it. A character too long to leave a letter gap is impossible here.
-    constexpr int Spread = 6;
+    constexpr int Spread = 8;
     std::array<double, 2 * Spread + 1> score{};
     std::array<double, 2 * Spread + 1> following{};
     score.fill(-1e30);
@@ -203,7 +331,8 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
         following.fill(-1e30);
         for (int o = -Spread; o <= Spread; ++o) {
             double carried = -1e30;
-            for (int d = e > 0 ? -IntraSlack : 0; d <= (e > 0 ? IntraSlack : 0); ++d) {
+            const int slack = e > 0 ? slackAfter(previous) : 0;
+            for (int d = -slack; d <= slack; ++d) {
                 const int from = o - d;
                 if (from >= -Spread && from <= Spread)
                     carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)]);
@@ -218,21 +347,53 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     const std::int64_t end = nominal + previous * StepsPerDit;
     double best = -1e30;
     for (int o = -Spread; o <= Spread; ++o) {
+        // Impossible: too long to leave a letter gap before the next character, or reaching past
+        // the evidence in so far.
         if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            end + o + LetterGap - LetterSlack > next)
+            (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
+            end + o + LetterGap > m_pushed)
             continue;
+        // Without a next character: a letter gap follows.
+        const std::int64_t until = next >= 0 ? next : end + o + LetterGap;
         double gap = 0;
-        for (std::int64_t w = end + o; w + StepsPerDit <= next; w += StepsPerDit)
+        for (std::int64_t w = end + o; w + StepsPerDit <= until; w += StepsPerDit)
             gap += static_cast<double>(std::min(0.0f, -llr(w)));
         best = std::max(best, score[static_cast<std::size_t>(o + Spread)] + gap);
     }
     return best;
 }
 
+bool BeaconSearch::quiet(std::int64_t from, int dits) const
+{
+    // Key up: little key-down evidence in the dit windows from `from` on.
+    double keyed = 0;
+    for (int j = 0; j < dits; ++j)
+        keyed += static_cast<double>(std::max(0.0f, llr(from + j * StepsPerDit)));
+    return keyed <= MaxKeyingAround;
+}
+
+bool BeaconSearch::separatorFollows(std::int64_t end) const
+{
+    // The next keying starts after about a word gap, and reads best as BT or AR by a margin.
+    std::int64_t begin = end + WordGap - WordSlack;
+    while (begin <= end + WordGap + WordSlack && llr(begin) <= 0)
+        ++begin;
+    if (begin > end + WordGap + WordSlack)
+        return false;
+    double separator = -1e30;
+    double other = -1e30;
+    for (const auto &symbol : MorseCode::symbols()) {
+        const double score = localScore(symbol.code, begin, -1);
+        if (symbol.text == '=' || symbol.text == '+')
+            separator = std::max(separator, score);
+        else
+            other = std::max(other, score);
+    }
+    return separator > other + MinMargin;
+}
+
 void BeaconSearch::decide(std::int64_t end)
 {
-    m_bestEnd = -1;
-    m_bestScore = Impossible;
     // Trace the line back.
     std::array<char, Positions> chars{};
     std::array<std::int64_t, Positions> begins{};
@@ -259,8 +420,7 @@ void BeaconSearch::decide(std::int64_t end)
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
         const std::int64_t begin = begins[static_cast<std::size_t>(p)];
-        const std::int64_t next =
-            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : end + LetterGap;
+        const std::int64_t next = p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : -1;
         const double own = localScore(MorseCode::code(chosen), begin, next);
         double others = 0;
         double closest = 1e30;
@@ -274,8 +434,10 @@ void BeaconSearch::decide(std::int64_t end)
         confidence *= 1.0 / (1.0 + others);
         if (closest < MinMargin)
             clear = false;
-        if (p < 6 && closest < IdentifierMargin)
+        if (p < 6 && closest < IdentifierMargin) {
             identifier = false;
+            break; // the identifier comes first: most candidates in noise end here
+        }
         if (p == 6 || (p > 6 && p % 2 == 0))
             text += ' ';
         text += closest < UnsureMargin ? '?' : chosen;
@@ -283,14 +445,49 @@ void BeaconSearch::decide(std::int64_t end)
     if (!identifier)
         return; // not a beacon line at all: noise or other traffic
 
+    // A line that reads clearly must also be about the best reading of its stretch as plain
+    // Morse (else it is another text cut into beacon characters).
+    // Timing jitter costs the line a little against the freer background, in proportion to its
+    // evidence; another text cut into beacon characters costs it whole marks.
+    const double score = m_endings[Positions - 1][static_cast<std::size_t>(end) % History].score;
+    const double loss = score - background(end);
+    const double own = score - background(begins[0] - 1);
+    if (clear && confidence >= MinConfidence && loss < -(MaxFreeGain + JitterShare * own))
+        return;
+
     BeaconCandidate candidate;
     candidate.text = text;
     candidate.confidence = confidence;
     candidate.clear = clear && confidence >= MinConfidence;
     candidate.first = begins[0];
     candidate.last = end;
-    m_decided.push_back(candidate);
-    m_floor = end;
+    release(std::move(candidate));
+}
+
+void BeaconSearch::release(BeaconCandidate candidate)
+{
+    const auto sure = [](const BeaconCandidate &c) {
+        return std::count_if(c.text.begin(), c.text.end(), [](char ch) { return ch != '?'; });
+    };
+    const bool overlaps =
+        m_pending && candidate.first <= m_pending->last && m_pending->first <= candidate.last;
+    if (candidate.clear) {
+        if (m_pending && !overlaps)
+            m_decided.push_back(*m_pending);
+        m_pending.reset();
+        m_floor = candidate.last;
+        m_decided.push_back(std::move(candidate));
+        return;
+    }
+    if (overlaps) {
+        if (sure(candidate) > sure(*m_pending) ||
+            (sure(candidate) == sure(*m_pending) && candidate.confidence > m_pending->confidence))
+            m_pending = std::move(candidate);
+        return;
+    }
+    if (m_pending)
+        m_decided.push_back(*m_pending);
+    m_pending = std::move(candidate);
 }
 
 } // namespace cw

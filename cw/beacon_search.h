@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,13 @@ public:
     std::vector<BeaconCandidate> take();
 
     // Grid steps a line must stay the best before it is decided.
-    static constexpr int SettleSteps = 32;
+    static constexpr int SettleSteps = 16;
 
 private:
     static constexpr int Positions = 22;
     static constexpr std::size_t History = 4096; // steps kept: longer than any line
     static constexpr std::size_t Recent = 64;    // steps kept per element state
-    static constexpr float Impossible = -1e30f;
+    static constexpr double Impossible = -1e300;
 
     struct Element
     {
@@ -60,14 +61,14 @@ private:
     };
     struct Path
     {
-        float score = Impossible;
+        double score = Impossible;
         std::int64_t begin = 0;    // step where the character (or the line) started
         std::int64_t previous = 0; // step where the previous character ended
         std::int64_t line = 0;     // step where the line started
     };
     struct Ending
     {
-        float score = Impossible;
+        double score = Impossible;
         int character = 0;
         std::int64_t begin = 0;
         std::int64_t previous = 0;
@@ -75,24 +76,53 @@ private:
     };
 
     float llr(std::int64_t step) const { return m_llr[static_cast<std::size_t>(step) % History]; }
+    // Running sum of -max(0, llr): the key-down evidence, for gaps.
+    double keyDown(std::int64_t step) const
+    {
+        return m_keyDown[static_cast<std::size_t>(step) % History];
+    }
+    double background(std::int64_t step) const
+    {
+        return m_background[static_cast<std::size_t>(step) % History];
+    }
     float markScore(std::int64_t begin, int length) const;
+    double gapPenalty(std::int64_t begin, int dits) const;
     void step(std::int64_t k);
     void decide(std::int64_t end);
+    void release(BeaconCandidate candidate);
+    // A character read from `begin`, the next one starting at `next` (-1: a letter gap follows).
     double localScore(std::string_view code, std::int64_t begin, std::int64_t next) const;
+    bool quiet(std::int64_t from, int dits) const;
+    bool separatorFollows(std::int64_t end) const;
 
     std::array<std::string, Positions> m_characters; // allowed characters per position
     std::array<bool, Positions> m_wordGapBefore{};
     std::vector<Element> m_elements;
-    std::vector<Path> m_paths;                            // [element * Recent + step % Recent]
+    std::vector<std::size_t> m_lastMarks; // elements that end a character
+    std::vector<Element> m_freeElements;  // every Morse character, for the free explanation
+    std::vector<double> m_freePaths;
+    std::vector<Path> m_paths; // [step % Recent * elements + element]: a step's states together
     std::array<std::vector<Ending>, Positions> m_endings; // [position][step % History]
     std::vector<float> m_llr;
+    std::vector<double> m_keyDown;
+    // Best reading of everything so far as plain Morse, per step. Lines start from it, so that
+    // lines starting at different times compare fairly, and a line must read about as well as it.
+    std::vector<double> m_background;
     std::int64_t m_pushed = 0;  // next step to receive an llr
     std::int64_t m_stepped = 0; // next step the search runs for
     std::int64_t m_start = 0;   // first step after a restart
     std::int64_t m_floor = -1;  // lines must start after this step
-    std::int64_t m_bestEnd = -1;
-    float m_bestScore = Impossible;
+    // The best line ending lately, one followed by a pause and one by a separator.
+    struct Tracker
+    {
+        std::int64_t end = -1;
+        double loss = Impossible;
+    };
+    std::array<Tracker, 2> m_trackers{};
     std::vector<BeaconCandidate> m_decided;
+    // A doubtful line waits, for a clear line over the same stretch would replace it (a callsign
+    // before the line can pass for the start of one).
+    std::optional<BeaconCandidate> m_pending;
 };
 
 } // namespace cw

@@ -21,7 +21,7 @@ using Complex = std::complex<double>;
 constexpr double BasebandRate = 1000;     // Hz, nominal, after integrate-and-dump
 constexpr double ReferenceOffsetHz = 100; // noise references either side of the tone
 constexpr double NoiseTimeS = 4;          // averaging of the noise level
-constexpr double LookaheadS = 1.5;        // timing is measured this far ahead of the search
+constexpr double LookaheadS = 0.3;        // timing is measured this far ahead of the search
 constexpr double LongestWaitS = 6;        // for a first speed estimate, at most
 constexpr double ShortWindowS = 0.03;     // window of the speed measurement, below any dit
 constexpr double SlowestWpm = 10;
@@ -29,8 +29,8 @@ constexpr double FastestWpm = 35;
 constexpr double DefaultWpm = 20;
 constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
 constexpr std::size_t GridHistory = 4096;      // grid steps
-constexpr std::size_t LevelWindow = 64;        // grid steps for the signal level (16 dits)
-constexpr std::int64_t LevelLag = LevelWindow / 2;
+constexpr std::size_t LevelWindow = 48;        // grid steps for the signal level (12 dits)
+constexpr std::int64_t LevelLag = 16;          // steps the level looks ahead
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a text event
@@ -93,9 +93,14 @@ struct Decoder::Impl
     Complex m_sum[3];
     int m_dumpCount = 0;
     double m_dumpHz = 0;
+    Complex m_rotor{1, 0};
+    Complex m_rotorStep{1, 0};
+    Complex m_shift{1, 0};
+    Complex m_shiftStep{1, 0};
 
     // Running sums of baseband samples; a window's sum is a difference of two.
     std::vector<Complex> m_prefix[3];
+    std::vector<float> m_toneAt; // tone mixed down, per baseband sample
     std::int64_t m_baseband = 0;
     double m_noise = 0; // per baseband sample, complex variance
     bool m_noiseKnown = false;
@@ -152,6 +157,7 @@ Decoder::Impl::Impl(double sampleRate, Hints hints)
     m_frame.resize(size);
     for (auto &prefix : m_prefix)
         prefix.assign(BasebandHistory, Complex{});
+    m_toneAt.assign(BasebandHistory, 0.0f);
     m_shortWindow = std::max(4, static_cast<int>(std::lround(ShortWindowS * m_basebandRate)));
     m_shortLevels.assign(256, 0.0f);
     m_gridTimes.resize(GridHistory);
@@ -224,24 +230,30 @@ void Decoder::Impl::mixUpTo(std::int64_t end, double fromHz, double toHz, std::i
                             std::int64_t toAt)
 {
     const double span = static_cast<double>(std::max<std::int64_t>(1, toAt - fromAt));
+    const double step = 2 * std::numbers::pi / m_wideRate;
     for (; m_mixed < end; ++m_mixed) {
         if (m_dumpCount == 0) {
-            // The tone is held for one dump: linear between the settled spectra.
+            // The tone is held for one dump: linear between the settled spectra. The rotors
+            // start each dump from exact phases, so no rounding piles up.
             const double f = static_cast<double>(m_mixed - fromAt) / span;
             m_dumpHz = fromHz + (toHz - fromHz) * std::clamp(f, 0.0, 1.0);
+            m_rotor = std::polar(1.0, -m_phase);
+            m_rotorStep = std::polar(1.0, -step * m_dumpHz);
+            m_shift =
+                std::polar(1.0, std::fmod(static_cast<double>(m_mixed) * step * ReferenceOffsetHz,
+                                          2 * std::numbers::pi));
+            m_shiftStep = std::polar(1.0, step * ReferenceOffsetHz);
+            m_phase = std::fmod(m_phase + step * m_dumpHz * m_dump, 2 * std::numbers::pi);
         }
         const double x = m_wide[static_cast<std::size_t>(m_mixed) & (m_wide.size() - 1)];
-        const double step = 2 * std::numbers::pi / m_wideRate;
-        const Complex rotor = std::polar(x, -m_phase);
-        m_sum[0] += rotor;
-        // References: the same phase shifted by +-offset * t, kept in sample count.
-        const double t = static_cast<double>(m_mixed) * step * ReferenceOffsetHz;
-        const Complex shift = std::polar(1.0, t);
-        m_sum[1] += rotor * shift;
-        m_sum[2] += rotor * std::conj(shift);
-        m_phase += step * m_dumpHz;
-        if (m_phase > std::numbers::pi)
-            m_phase -= 2 * std::numbers::pi;
+        const Complex mixed = x * m_rotor;
+        m_sum[0] += mixed;
+        // References: the same product shifted by +-offset.
+        const Complex shifted = mixed * m_shift;
+        m_sum[1] += shifted;
+        m_sum[2] += mixed * std::conj(m_shift);
+        m_rotor *= m_rotorStep;
+        m_shift *= m_shiftStep;
         if (++m_dumpCount == m_dump) {
             m_dumpCount = 0;
             basebandSample(m_sum[0], m_sum[1], m_sum[2]);
@@ -261,6 +273,7 @@ void Decoder::Impl::basebandSample(Complex signal, Complex below, Complex above)
     m_prefix[0][slot(n)] = previous[0] + signal;
     m_prefix[1][slot(n)] = previous[1] + below;
     m_prefix[2][slot(n)] = previous[2] + above;
+    m_toneAt[slot(n)] = static_cast<float>(m_dumpHz);
     ++m_baseband;
 
     const auto window = [&](int channel, std::int64_t end, int length) {
@@ -384,18 +397,26 @@ void Decoder::Impl::gridPoint(double x, double start)
         m_levels.pop_front();
         m_levelStarts.pop_front();
     }
-    // The level of the window in the middle, from the 80th percentile around it.
+    // The level of the window LevelLag steps back, from the 80th percentile around it.
     m_scratch.assign(m_levels.begin(), m_levels.end());
     auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
     std::nth_element(m_scratch.begin(), q, m_scratch.end());
-    const double level = std::max(0.5, *q - 1.0);
+    // Held through pauses, falling 3 dB/s: a pause after a line is not read as weak keying.
+    const double fall = std::pow(10.0, -0.3 * m_dit / 4 / m_basebandRate);
+    const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
     m_signalLevel = level;
     const std::size_t middle = std::min(m_levels.size() - 1, static_cast<std::size_t>(LevelLag));
     const double value = m_levels[m_levels.size() - 1 - middle];
     const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
     m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
         timeOfBaseband(m_levelStarts[m_levels.size() - 1 - middle]),
-        m_tracker.locked() ? m_anchorHz : 0.0, wpmOf(m_dit / m_basebandRate)};
+        m_tracker.locked()
+            ? static_cast<double>(
+                  m_toneAt[static_cast<std::size_t>(std::lround(
+                               m_levelStarts[m_levels.size() - 1 - middle] + m_dit / 2)) &
+                           (BasebandHistory - 1)])
+            : 0.0,
+        wpmOf(m_dit / m_basebandRate)};
     m_search.push(static_cast<float>(llr));
     m_text.push(level >= TextLevel && llr > 0);
     ++m_llrCount;
@@ -436,13 +457,16 @@ void Decoder::Impl::emitText(std::int64_t before, bool flush)
     std::size_t used = 0;
     while (used < m_pendingText.size()) {
         std::size_t end = used + 1;
-        while (end < m_pendingText.size() &&
+        if (m_pendingText[used].last >= before)
+            break;
+        while (end < m_pendingText.size() && m_pendingText[end].last < before &&
                m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps)
             ++end;
         const std::int64_t last = m_pendingText[end - 1].last;
-        if (last >= before)
-            break;
-        if (!flush && end == m_pendingText.size() && m_llrCount - last < TextPauseSteps)
+        // A group still open (no long pause after it yet) waits for more characters.
+        if (!flush &&
+            (end == m_pendingText.size() || m_pendingText[end].first - last < TextPauseSteps) &&
+            m_llrCount - last < TextPauseSteps)
             break;
         Event event;
         event.kind = EventKind::Text;

@@ -1,5 +1,7 @@
 #include "cw/decimator.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +33,8 @@ Decimator::Decimator(double inputRate)
     }
     for (auto &tap : m_taps)
         tap = static_cast<float>(static_cast<double>(tap) / sum);
+    // Stored reversed, so that the filter is a plain dot product with the history in time order.
+    std::reverse(m_taps.begin(), m_taps.end());
     m_delay = middle;
     m_history.assign(2 * m_taps.size(), 0.0f);
 }
@@ -50,10 +54,16 @@ bool Decimator::push(float sample, float &out)
     m_phase = 0;
     // The oldest sample sits at m_pos: the window m_pos .. m_pos + n - 1 is in time order.
     const float *window = &m_history[m_pos];
-    float acc = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        acc += window[i] * m_taps[n - 1 - i];
-    out = acc;
+    const float *taps = m_taps.data();
+    // Eight partial sums keep the multipliers busy.
+    std::array<float, 8> acc{};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t j = 0; j < 8; ++j)
+            acc[j] += window[i + j] * taps[i + j];
+    for (; i < n; ++i)
+        acc[0] += window[i] * taps[i];
+    out = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
     return true;
 }
 

@@ -1,0 +1,124 @@
+// A quick scan of the CW decoder for tuning: beacon lines decoded exactly over SNR for one
+// generated scenario, with every event listed on request. Not a test; prints a table.
+//
+//   cw_scan [--wpm W] [--tone HZ] [--rate HZ] [--lines N] [--snr LIST] [--s-curve HZ]
+//           [--doppler HZ/S] [--fade DB] [--jitter F] [--weight W] [--prefix TEXT]
+//           [--unspaced] [--separator pause|bt|ar] [--seed N] [--events]
+
+#include "cw/cw_decoder.h"
+#include "tools/siggen/beacon_signal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    siggen::Options options;
+    options.sampleRate = 8000;
+    options.lineCount = 4;
+    std::vector<double> snrs{10, 0, -3};
+    int files = 5;
+    bool events = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        if (arg == "--wpm")
+            options.wpm = std::stod(value());
+        else if (arg == "--tone")
+            options.toneHz = std::stod(value());
+        else if (arg == "--rate")
+            options.sampleRate = std::stod(value());
+        else if (arg == "--files")
+            files = std::stoi(value());
+        else if (arg == "--lines")
+            options.lineCount = std::stoi(value());
+        else if (arg == "--s-curve")
+            options.driftHalfSpanHz = std::stod(value());
+        else if (arg == "--doppler")
+            options.driftHzPerS = std::stod(value());
+        else if (arg == "--fade") {
+            options.fadeDepthDb = std::stod(value());
+            options.fadeRateHz = 0.15;
+        } else if (arg == "--jitter")
+            options.jitter = std::stod(value());
+        else if (arg == "--weight")
+            options.weight = std::stod(value());
+        else if (arg == "--prefix")
+            options.layout.prefix = value();
+        else if (arg == "--unspaced")
+            options.layout.pairGaps = options.layout.identifierGap = false;
+        else if (arg == "--separator") {
+            const auto v = value();
+            options.layout.separator = v == "bt"   ? siggen::Separator::Break
+                                       : v == "ar" ? siggen::Separator::EndOfMessage
+                                                   : siggen::Separator::LongPause;
+        } else if (arg == "--seed")
+            options.seed = std::stoull(value());
+        else if (arg == "--events")
+            events = true;
+        else if (arg == "--snr") {
+            snrs.clear();
+            std::stringstream list(value());
+            std::string item;
+            while (std::getline(list, item, ','))
+                snrs.push_back(std::stod(item));
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    std::printf("| SNR dB | exact | lines | wrong beacons | doubtful | x real time "
+                "|\n|---|---|---|---|---|---|\n");
+    for (const double snr : snrs) {
+        int exact = 0;
+        int lines = 0;
+        int wrong = 0;
+        int doubtful = 0;
+        double audio = 0;
+        double seconds = 0;
+        for (int f = 0; f < files; ++f) {
+            auto o = options;
+            o.snrDb = snr;
+            o.seed = options.seed + static_cast<unsigned long long>(f) * 1000;
+            const auto signal = siggen::generate(o);
+            const std::clock_t start = std::clock(); // processor time: fair on a busy machine
+            cw::Decoder decoder(signal.sampleRate);
+            decoder.feed(signal.samples);
+            decoder.finish();
+            const auto found = decoder.takeEvents();
+            seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            audio += static_cast<double>(signal.samples.size()) / signal.sampleRate;
+            lines += static_cast<int>(signal.truth.size());
+            for (const auto &event : found) {
+                if (events)
+                    std::printf("  %s %7.2f-%7.2f %.3f %6.1f Hz %4.1f WPM %s\n",
+                                event.kind == cw::EventKind::Beacon     ? "B"
+                                : event.kind == cw::EventKind::Doubtful ? "D"
+                                                                        : "T",
+                                event.startS, event.endS, event.confidence, event.toneHz, event.wpm,
+                                event.text.c_str());
+                if (event.kind == cw::EventKind::Doubtful)
+                    ++doubtful;
+                if (event.kind != cw::EventKind::Beacon)
+                    continue;
+                bool match = false;
+                for (const auto &truth : signal.truth)
+                    match = match ||
+                            (truth.text == event.text && std::abs(truth.startS - event.startS) < 1);
+                match ? ++exact : ++wrong;
+            }
+            if (events)
+                for (const auto &truth : signal.truth)
+                    std::printf("  truth %7.2f-%7.2f %s\n", truth.startS, truth.endS,
+                                truth.text.c_str());
+        }
+        std::printf("| %+.1f | %.0f %% | %d | %d | %d | %.0f |\n", snr, 100.0 * exact / lines,
+                    lines, wrong, doubtful, audio / seconds);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,311 @@
+#include "cw/cw_decoder.h"
+#include "tools/siggen/beacon_signal.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cw {
+namespace {
+
+std::vector<Event> decode(std::span<const float> samples, double rate, std::size_t block = 4096,
+                          Hints hints = {})
+{
+    Decoder decoder(rate, hints);
+    std::vector<Event> events;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        decoder.feed(samples.subspan(at, std::min(block, samples.size() - at)));
+        for (auto &event : decoder.takeEvents())
+            events.push_back(std::move(event));
+    }
+    decoder.finish();
+    for (auto &event : decoder.takeEvents())
+        events.push_back(std::move(event));
+    return events;
+}
+
+std::vector<Event> ofKind(const std::vector<Event> &events, EventKind kind)
+{
+    std::vector<Event> out;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(out),
+                 [kind](const Event &event) { return event.kind == kind; });
+    return out;
+}
+
+std::string describe(const std::vector<Event> &events)
+{
+    std::string out;
+    for (const auto &event : events)
+        out += (event.kind == EventKind::Beacon     ? "Beacon   "
+                : event.kind == EventKind::Doubtful ? "Doubtful "
+                                                    : "Text     ") +
+               std::to_string(event.startS) + " " + event.text + "\n";
+    return out;
+}
+
+struct ExactCase
+{
+    const char *name;
+    siggen::Options options;
+    Hints hints = {};
+};
+
+siggen::Options beacon(double wpm, double toneHz, double rate = 8000)
+{
+    siggen::Options options;
+    options.seed = static_cast<unsigned long long>(wpm * 7 + toneHz);
+    options.sampleRate = rate;
+    options.lineCount = 3;
+    options.snrDb = 10;
+    options.wpm = wpm;
+    options.toneHz = toneHz;
+    return options;
+}
+
+template <typename Change> siggen::Options with(siggen::Options options, Change change)
+{
+    change(options);
+    return options;
+}
+
+void PrintTo(const ExactCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ExactTest : public testing::TestWithParam<ExactCase>
+{
+};
+
+// Every line comes out as a beacon, in order, at its time, and nothing else claims to be one.
+TEST_P(ExactTest, EveryLineDecodedExactly)
+{
+    const auto &param = GetParam();
+    const auto signal = siggen::generate(param.options);
+    const auto events = decode(signal.samples, signal.sampleRate, 4096, param.hints);
+    const auto beacons = ofKind(events, EventKind::Beacon);
+    ASSERT_EQ(beacons.size(), signal.truth.size()) << describe(events);
+    for (std::size_t i = 0; i < beacons.size(); ++i) {
+        EXPECT_EQ(beacons[i].text, signal.truth[i].text) << describe(events);
+        EXPECT_NEAR(beacons[i].startS, signal.truth[i].startS, 0.1);
+        EXPECT_NEAR(beacons[i].endS, signal.truth[i].endS, 0.1);
+        EXPECT_NEAR(beacons[i].toneHz, signal.truth[i].toneHz, 15);
+        EXPECT_NEAR(beacons[i].wpm, param.options.wpm, 0.1 * param.options.wpm);
+        EXPECT_GT(beacons[i].confidence, 0.9);
+    }
+    EXPECT_TRUE(ofKind(events, EventKind::Doubtful).empty()) << describe(events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generated, ExactTest,
+    testing::Values(
+        ExactCase{"Wpm12Tone1000", beacon(12, 1000)}, ExactCase{"Wpm20Tone1000", beacon(20, 1000)},
+        ExactCase{"Wpm30Tone1000", beacon(30, 1000)}, ExactCase{"Wpm20Tone300", beacon(20, 300)},
+        ExactCase{"Wpm25Tone3000", beacon(25, 3000)},
+        ExactCase{"Rate22050", beacon(20, 1200, 22050)},
+        ExactCase{"Rate48000", beacon(20, 800, 48000)},
+        ExactCase{"SCurveDrift", with(beacon(20, 1000), [](auto &o) { o.driftHalfSpanHz = 150; })},
+        ExactCase{"Doppler150HzPerS", with(beacon(30, 1850),
+                                           [](auto &o) {
+                                               o.driftHzPerS = 150; // 650 to 3,050 Hz
+                                               o.lineCount = 1;
+                                           })},
+        ExactCase{"PairsUnspaced", with(beacon(20, 700),
+                                        [](auto &o) {
+                                            o.layout.pairGaps = false;
+                                            o.layout.identifierGap = false;
+                                        })},
+        ExactCase{"PrefixDe",
+                  with(beacon(18, 900), [](auto &o) { o.layout.prefix = "DE ON01TR"; })},
+        ExactCase{
+            "SeparatorBt",
+            with(beacon(22, 1000), [](auto &o) { o.layout.separator = siggen::Separator::Break; })},
+        ExactCase{"SeparatorAr", with(beacon(22, 1000),
+                                      [](auto &o) {
+                                          o.layout.separator = siggen::Separator::EndOfMessage;
+                                          o.layout.pairGaps = false;
+                                      })},
+        ExactCase{"HeavyWeightJitter", with(beacon(20, 1000),
+                                            [](auto &o) {
+                                                o.weight = 1.25;
+                                                o.jitter = 0.04;
+                                            })},
+        ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// The same events whatever the block sizes the samples come in.
+TEST(DecoderTest, BlockSizesDoNotChangeEvents)
+{
+    auto options = beacon(25, 1100, 11025);
+    options.lineCount = 2;
+    options.layout.prefix = "DE ON02TR";
+    options.snrDb = 0;
+    const auto signal = siggen::generate(options);
+    const auto reference = decode(signal.samples, signal.sampleRate, signal.samples.size());
+    ASSERT_FALSE(ofKind(reference, EventKind::Beacon).empty()) << describe(reference);
+    for (const std::size_t block : {1u, 7u, 480u, 4096u}) {
+        const auto events = decode(signal.samples, signal.sampleRate, block);
+        ASSERT_EQ(events.size(), reference.size()) << "block " << block;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].kind, reference[i].kind);
+            EXPECT_EQ(events[i].text, reference[i].text);
+            EXPECT_EQ(events[i].startS, reference[i].startS);
+            EXPECT_EQ(events[i].endS, reference[i].endS);
+            EXPECT_EQ(events[i].confidence, reference[i].confidence);
+            EXPECT_EQ(events[i].toneHz, reference[i].toneHz);
+        }
+    }
+}
+
+// Loudness does not matter: no level is fixed anywhere.
+TEST(DecoderTest, ScaleDoesNotChangeLines)
+{
+    auto options = beacon(20, 1000);
+    options.lineCount = 2;
+    options.snrDb = 3;
+    const auto signal = siggen::generate(options);
+    const auto reference = ofKind(decode(signal.samples, signal.sampleRate), EventKind::Beacon);
+    ASSERT_EQ(reference.size(), 2u);
+    for (const float scale : {0.01f, 10.0f}) {
+        std::vector<float> scaled(signal.samples);
+        for (auto &sample : scaled)
+            sample *= scale;
+        const auto beacons = ofKind(decode(scaled, signal.sampleRate), EventKind::Beacon);
+        ASSERT_EQ(beacons.size(), reference.size()) << "scale " << scale;
+        for (std::size_t i = 0; i < beacons.size(); ++i) {
+            EXPECT_EQ(beacons[i].text, reference[i].text);
+            EXPECT_NEAR(beacons[i].startS, reference[i].startS, 0.02);
+        }
+    }
+}
+
+struct QuietCase
+{
+    const char *name;
+    siggen::Options options;
+};
+
+siggen::Options quiet(siggen::Content content, double durationS, bool noise = true)
+{
+    siggen::Options options;
+    options.seed = 5;
+    options.sampleRate = 8000;
+    options.content = content;
+    options.durationS = durationS;
+    options.noise = noise;
+    options.snrDb = 15;
+    return options;
+}
+
+void PrintTo(const QuietCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoBeaconTest : public testing::TestWithParam<QuietCase>
+{
+};
+
+// Nothing that is not a beacon line may come out as one.
+TEST_P(NoBeaconTest, NoBeaconEvents)
+{
+    const auto signal = siggen::generate(GetParam().options);
+    const auto events = decode(signal.samples, signal.sampleRate);
+    EXPECT_TRUE(ofKind(events, EventKind::Beacon).empty()) << describe(events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, NoBeaconTest,
+    testing::Values(
+        QuietCase{"DigitalSilence", quiet(siggen::Content::Noise, 20, false)},
+        QuietCase{"WhiteNoise", quiet(siggen::Content::Noise, 180)},
+        QuietCase{"Traffic", quiet(siggen::Content::Traffic, 180)},
+        QuietCase{
+            "TrafficBeaconLike",
+            [] {
+                auto options = quiet(siggen::Content::Traffic, 0);
+                // Almost a beacon line: a pair short, and one with a letter
+                // that is no hex digit.
+                options.lines = {"ON01TR 00 A0 7F 28 14 6E 70", "ON02TR 00 A0 7F 28 14 6E 70 7G"};
+                return options;
+            }()}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// A line a fade ate part of is a doubtful candidate, never a beacon.
+TEST(DecoderTest, FadedLineIsDoubtful)
+{
+    auto options = beacon(20, 1000);
+    options.lines = {"ON01TR 12 34 56 78 9A BC DE F0"};
+    const auto signal = siggen::generate(options);
+    std::vector<float> samples(signal.samples);
+    // Key-up from the middle of the fifth byte on: the tone is gone, the noise stays.
+    const auto &line = signal.truth.front();
+    const double cut = line.startS + 0.6 * (line.endS - line.startS);
+    siggen::Options noiseOnly = options;
+    noiseOnly.content = siggen::Content::Noise;
+    noiseOnly.durationS = static_cast<double>(signal.samples.size()) / signal.sampleRate;
+    const auto noise = siggen::generate(noiseOnly);
+    for (auto i = static_cast<std::size_t>(cut * signal.sampleRate);
+         i < samples.size() && i < noise.samples.size(); ++i)
+        samples[i] = noise.samples[i];
+    const auto events = decode(samples, signal.sampleRate);
+    EXPECT_TRUE(ofKind(events, EventKind::Beacon).empty()) << describe(events);
+    const auto doubtful = ofKind(events, EventKind::Doubtful);
+    ASSERT_EQ(doubtful.size(), 1u) << describe(events);
+    EXPECT_EQ(doubtful.front().text.substr(0, 12), "ON01TR 12 34");
+    EXPECT_NE(doubtful.front().text.find('?'), std::string::npos);
+    EXPECT_LT(doubtful.front().confidence, 0.9);
+}
+
+// On live input a line is reported soon after its last element, not at the end of the stream.
+TEST(DecoderTest, LineReportedWithinThreeSeconds)
+{
+    for (const double wpm : {10.0, 20.0}) {
+        auto options = beacon(wpm, 1000);
+        options.lineCount = 1;
+        options.tailS = 10;
+        const auto signal = siggen::generate(options);
+        Decoder decoder(signal.sampleRate);
+        const auto block = static_cast<std::size_t>(signal.sampleRate / 10);
+        double reportedAt = -1;
+        for (std::size_t at = 0; at < signal.samples.size() && reportedAt < 0; at += block) {
+            const std::size_t n = std::min(block, signal.samples.size() - at);
+            decoder.feed(std::span(signal.samples).subspan(at, n));
+            for (const auto &event : decoder.takeEvents())
+                if (event.kind == EventKind::Beacon)
+                    reportedAt = static_cast<double>(at + n) / signal.sampleRate;
+        }
+        ASSERT_GE(reportedAt, 0) << wpm << " WPM: never reported before the end";
+        EXPECT_LE(reportedAt, signal.truth.front().endS + 3.0) << wpm << " WPM";
+    }
+}
+
+// Text around the lines is read as plain Morse and the status follows the signal.
+TEST(DecoderTest, PlainTextAndStatus)
+{
+    auto options = beacon(20, 1000);
+    options.lineCount = 1;
+    options.layout.prefix = "DE ON01TR";
+    options.tailS = 3;
+    const auto signal = siggen::generate(options);
+    Decoder decoder(signal.sampleRate);
+    EXPECT_EQ(decoder.status().toneHz, 0);
+    decoder.feed(std::span(signal.samples).first(signal.samples.size() / 2));
+    const auto status = decoder.status();
+    EXPECT_NEAR(status.toneHz, 1000, 10);
+    EXPECT_NEAR(status.wpm, 20, 2);
+    EXPECT_NEAR(status.snrDb, options.snrDb, 4);
+    decoder.feed(std::span(signal.samples).subspan(signal.samples.size() / 2));
+    decoder.finish();
+    const auto events = decoder.takeEvents();
+    const auto texts = ofKind(events, EventKind::Text);
+    ASSERT_EQ(texts.size(), 1u) << describe(events);
+    EXPECT_EQ(texts.front().text, "DE ON01TR");
+    EXPECT_LT(texts.front().endS, signal.truth.front().startS);
+    ASSERT_EQ(ofKind(events, EventKind::Beacon).size(), 1u) << describe(events);
+}
+
+} // namespace
+} // namespace cw
