@@ -1,6 +1,7 @@
 #include "audio/audio_format.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -73,6 +74,10 @@ bool looksLikeAudio(std::span<const unsigned char> head)
 
 bool isAudioFile(const std::string &path)
 {
+    // Only regular files: peeking into a pipe or a device would take bytes nobody gets back.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream file(path, std::ios::binary);
     std::array<char, 4096> buffer{};
     file.read(buffer.data(), buffer.size());

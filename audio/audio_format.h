@@ -12,7 +12,8 @@ namespace audio {
 // headers), AIFF, AU or CAF. Text, in any encoding, is never taken for sound.
 bool looksLikeAudio(std::span<const unsigned char> head);
 
-// Reads the start of the file at `path` and applies looksLikeAudio; false when it cannot be read.
+// Reads the start of the regular file at `path` and applies looksLikeAudio; false when it cannot
+// be read or is no regular file (a pipe or a device is never taken for sound).
 bool isAudioFile(const std::string &path);
 
 } // namespace audio

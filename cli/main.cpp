@@ -124,8 +124,8 @@ std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
 class Decoder
 {
 public:
-    /// Frames go to writer, or with `transcript` set (writer then null) the text copy; reading
-    /// stops early once out, the output stream, has failed.
+    /// Frames go to writer, or lines to transcript (exactly one of them is set); reading stops
+    /// early once out, their stream, has failed.
     Decoder(FrameWriter *writer, TranscriptWriter *transcript, std::FILE *out)
         : m_writer(writer), m_transcript(transcript), m_out(out)
     {
@@ -137,7 +137,7 @@ public:
     {
         std::vector<char> buffer(1 << 16);
         TextTranscoder transcoder;
-        const auto onLine = [this](std::string_view line) { decode(line, nullptr); };
+        const auto onLine = [this](std::string_view line) { decode(line); };
         while (true) {
             const auto size = std::fread(buffer.data(), 1, buffer.size(), in);
             m_splitter.feed(transcoder.feed(std::string_view(buffer.data(), size)), onLine);
@@ -154,10 +154,10 @@ public:
         return ok;
     }
 
-    // One event heard in a sound file.
+    /// One event heard in a sound file.
     void heard(const cw::Event &event)
     {
-        const Heard heard = Heard::of(event);
+        const Heard heard{event.startS, event.toneHz, event.wpm, event.confidence};
         switch (event.kind) {
         case cw::EventKind::Beacon:
             decode(event.text, &heard);
@@ -173,10 +173,10 @@ public:
         }
     }
 
-    // A sound file starts: a text line cut short before it does not join what follows.
+    /// A sound file starts: a text line cut short before it does not join what follows.
     void startSound(const std::string &name)
     {
-        m_splitter.finish([this](std::string_view line) { decode(line, nullptr); });
+        m_splitter.finish([this](std::string_view line) { decode(line); });
         if (m_transcript)
             m_transcript->file(name);
     }
@@ -184,7 +184,7 @@ public:
     /// Ends the text after the last input; false when the output could not be completed.
     bool finish()
     {
-        m_splitter.finish([this](std::string_view line) { decode(line, nullptr); });
+        m_splitter.finish([this](std::string_view line) { decode(line); });
         return m_writer == nullptr || m_writer->finish(m_label);
     }
 
@@ -194,7 +194,7 @@ public:
     int outputError() const { return m_outputError; }
 
 private:
-    void decode(std::string_view line, const Heard *heard)
+    void decode(std::string_view line, const Heard *heard = nullptr)
     {
         if (!decodeBeaconLine(line, m_frame))
             return;
@@ -241,11 +241,6 @@ int main(int argc, char **argv)
     std::optional<std::string_view> message;
     std::vector<std::string> files;
     bool optionsEnded = false;
-    const auto usageError = [](const std::string &text) {
-        complain(text);
-        print(stderr, Usage);
-        return 2;
-    };
     for (int i = 1; i < argc && !message; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
@@ -262,20 +257,23 @@ int main(int argc, char **argv)
             format = Format::Transcript;
         } else if (arg == "--wpm" || arg == "--tone") {
             const bool speed = arg == "--wpm";
-            if (i + 1 == argc)
-                return usageError("option '" + std::string(arg) + "' needs a value");
-            const auto value = speed ? numberIn(argv[++i], 10, 35) : numberIn(argv[++i], 150, 3500);
-            if (!value)
-                return usageError("bad value '" + std::string(argv[i]) + "' for " +
-                                  std::string(arg) +
-                                  (speed ? ": 10 to 35 words per minute" : ": 150 to 3500 Hz"));
-            (speed ? hints.wpm : hints.toneHz) = *value;
+            const std::string_view value = i + 1 < argc ? argv[++i] : "";
+            const auto number = speed ? numberIn(value, 10, 35) : numberIn(value, 150, 3500);
+            if (!number) {
+                complain("bad value '" + std::string(value) + "' for " + std::string(arg) +
+                         (speed ? ": 10 to 35 words per minute" : ": 150 to 3500 Hz"));
+                print(stderr, Usage);
+                return 2;
+            }
+            (speed ? hints.wpm : hints.toneHz) = *number;
         } else if (arg == "--help") {
             message = Usage;
         } else if (arg == "--version") {
             message = "corvessa-decode " CORVESSA_VERSION "\n";
         } else {
-            return usageError("unknown option '" + std::string(arg) + "'");
+            complain("unknown option '" + std::string(arg) + "'");
+            print(stderr, Usage);
+            return 2;
         }
     }
     // Output written to a closed stream would be lost without a trace.

@@ -1,7 +1,9 @@
 #include "audio/audio_format.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace audio {
@@ -60,6 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"Utf16Text", bytes(std::string("\xFF\xFE#\0 \0O\0N\0", 10)), false},
         SniffCase{"Empty", {}, false}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// A pipe is never opened to look inside: that would take its bytes (or, with no writer, wait
+// for ever).
+TEST(AudioFileTest, PipesAreNotSound)
+{
+    const auto path = std::filesystem::temp_directory_path() / "corvessa_audio_format_fifo";
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(isAudioFile(path.string()));
+    std::filesystem::remove(path);
+}
 
 } // namespace
 } // namespace audio

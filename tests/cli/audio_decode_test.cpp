@@ -191,8 +191,8 @@ TEST_F(AudioDecodeTest, ProgressBarOnlyOnATerminalForLongFiles)
     }
     // script(1) gives the tool a terminal for its standard streams.
     const auto onTerminal = [this](const std::string &file) {
-        return run("-c \"'" DECODE_TOOL "' --transcript " + file + " >/dev/null\" /dev/null", {},
-                   "script -qe");
+        return runShell("script -qec \"TOOL --transcript " + file +
+                        " >/dev/null\" /dev/null >stdout 2>stderr");
     };
     EXPECT_NE(onTerminal("long.wav").out.find("100 %"), std::string::npos);
     EXPECT_EQ(onTerminal("short.wav").out.find('%'), std::string::npos);

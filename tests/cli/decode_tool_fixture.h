@@ -46,13 +46,11 @@ protected:
         return m_folder / name;
     }
 
-    // Runs the tool (or `program`) in the test folder with the given arguments and standard
-    // input.
-    Result run(const std::string &arguments, std::string_view input = {},
-               const std::string &program = "TOOL") const
+    // Runs the tool in the test folder with the given arguments and standard input.
+    Result run(const std::string &arguments, std::string_view input = {}) const
     {
         write("stdin", input);
-        return runShell(program + " " + arguments + " <stdin >stdout 2>stderr");
+        return runShell("TOOL " + arguments + " <stdin >stdout 2>stderr");
     }
 
     // Runs a shell command in the test folder, TOOL standing for the tool; what it writes to

@@ -244,20 +244,23 @@ TEST_P(SnrTest, ToneOverNoiseIn2500HzIsTheRequestedSnr)
     const double amplitude = 2 * std::abs(sum) / static_cast<double>(count);
     const double tonePower = amplitude * amplitude / 2;
 
-    // Noise: one-sided periodogram bins from 500 to 3,000 Hz, averaged over blocks of the lead-in.
+    // Noise: one-sided periodogram bins from 500 to 3,000 Hz, averaged over 40 blocks of the
+    // lead-in (some 4,000 bins in all: the estimate is good to about 0.1 dB).
     constexpr std::size_t Block = 2048;
     const double binHz = rate / Block;
     const auto firstBin = static_cast<std::size_t>(std::lround(500 / binHz));
     const auto bins = static_cast<std::size_t>(std::lround(2500 / binHz));
-    const std::size_t blocks = static_cast<std::size_t>(7 * rate) / Block;
+    const std::size_t blocks =
+        std::min<std::size_t>(40, static_cast<std::size_t>(7 * rate) / Block);
     double noisePower = 0;
     for (std::size_t b = 0; b < blocks; ++b)
         for (std::size_t k = firstBin; k < firstBin + bins; ++k) {
             std::complex<double> bin;
-            const double w = 2 * std::numbers::pi * static_cast<double>(k) / Block;
-            for (std::size_t n = 0; n < Block; ++n)
-                bin += static_cast<double>(samples[b * Block + n]) *
-                       std::polar(1.0, -w * static_cast<double>(n));
+            std::complex<double> turn(1.0);
+            const auto step =
+                std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / Block);
+            for (std::size_t n = 0; n < Block; ++n, turn *= step)
+                bin += static_cast<double>(samples[b * Block + n]) * turn;
             noisePower += 2 * std::norm(bin) / (Block * Block);
         }
     noisePower /= static_cast<double>(blocks);
