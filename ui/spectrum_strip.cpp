@@ -8,9 +8,10 @@ namespace corvessa {
 
 namespace {
 
-// The colour scale: the noise floor of a quiet band is dark, a strong tone bright.
+// The colour scale spans this much above the band's noise floor, which it follows: the noise
+// stays dark and a tone well above it bright, whatever the input level.
 constexpr double floorDb = -110;
-constexpr double ceilingDb = -30;
+constexpr double spanDb = 40;
 
 void showAt(QCPItemStraightLine *line, double hz)
 {
@@ -48,7 +49,7 @@ SpectrumStrip::SpectrumStrip(double topHz, QWidget *parent) : QWidget(parent), m
     m_map->data()->setSize(1, rows);
     m_map->data()->setRange(QCPRange(0, topHz), QCPRange(0.5, rows - 0.5));
     m_map->setGradient(QCPColorGradient(QCPColorGradient::gpThermal));
-    m_map->setDataRange(QCPRange(floorDb, ceilingDb));
+    m_map->setDataRange(QCPRange(floorDb, floorDb + spanDb));
     m_map->setInterpolate(false);
 
     const auto marker = [this](const QColor &colour, Qt::PenStyle style) {
@@ -86,6 +87,13 @@ void SpectrumStrip::addRow(const std::vector<float> &row)
                            known ? double{m_rows[age][static_cast<std::size_t>(c)]} : floorDb);
         }
     }
+    // The floor: the median of the row (most of the band is noise), smoothed over rows.
+    std::vector<float> sorted = row;
+    std::nth_element(sorted.begin(), sorted.begin() + columns / 2, sorted.end());
+    const double median =
+        sorted.empty() ? floorDb : double{sorted[static_cast<std::size_t>(columns / 2)]};
+    m_floorDb = m_rows.size() == 1 ? median : m_floorDb + 0.1 * (median - m_floorDb);
+    m_map->setDataRange(QCPRange(m_floorDb, m_floorDb + spanDb));
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -60,6 +60,7 @@ private:
     std::vector<std::vector<float>> m_rows; // newest first
     double m_followedHz = 0;
     double m_pinnedHz = 0;
+    double m_floorDb = 0; // noise floor the colours start from
 };
 
 } // namespace corvessa
