@@ -1,19 +1,14 @@
 #pragma once
 
+#include "cw/transcript.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace corvessa {
 
-/// When and how a line was heard on the air.
-struct Heard
-{
-    double startS = 0;     ///< seconds from the start of the file
-    double toneHz = 0;     ///< audio tone
-    double wpm = 0;        ///< speed, words per minute
-    double confidence = 0; ///< 0 to 1
-};
+using Heard = cw::Heard;
 
 /// The text copy of what was decoded: beacon lines in canonical form, those from sound each
 /// after a comment line saying when and how they were heard; doubtful lines and other Morse as
@@ -31,12 +26,6 @@ public:
     void doubtful(std::string_view line, const Heard &heard);
     /// Other Morse text heard.
     void text(std::string_view line, const Heard &heard);
-
-    /// "HH:MM:SS.d" of a time in seconds.
-    static std::string clock(double seconds);
-    /// The identifier and eight pairs separated by blanks, when `line` has the beacon's 22
-    /// characters once blanks are gone; otherwise the line as it is.
-    static std::string canonical(std::string_view line);
 
 private:
     void put(const std::string &line);

@@ -74,8 +74,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (from dpkg-dev) finds the libraries' packages: Qt 6, QCustomPlot, libimagequant,
 # libsndfile, the C++ runtime. libsndfile is named too: the batch tool reads sound files with it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Morse decoder's FFT library is named as well; dpkg-shlibdeps appends what it finds.
+# The Morse decoder's FFT library is named as well, and Qt Multimedia, which the window listens
+# to sound cards with; dpkg-shlibdeps appends what it finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libfftw3-single3")
+if(TARGET corvessa)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6multimedia6")
+endif()
 # The window's layout is measured for Liberation Sans where the Windows fonts are missing.
 if(TARGET corvessa)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QWidget>
@@ -16,9 +17,13 @@ QImage captureClientArea(QWidget *window)
     const auto *menuBar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
     if (menuBar != nullptr && menuBar->isVisible())
         top = menuBar->geometry().bottom() + 1;
+    // A main window's client area ends with its central widget: docks below it stay out.
+    int bottom = window->height();
+    if (const auto *main = qobject_cast<QMainWindow *>(window); main && main->centralWidget())
+        bottom = main->centralWidget()->geometry().bottom() + 1;
     // grab() renders the widgets themselves, so hidden ones (the screenshot button while it
     // is hidden) stay out and nothing depends on what the screen shows.
-    const QPixmap pixmap = window->grab(QRect(0, top, window->width(), window->height() - top));
+    const QPixmap pixmap = window->grab(QRect(0, top, window->width(), bottom - top));
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 

@@ -7,8 +7,9 @@ class QWidget;
 
 namespace corvessa {
 
-/// Renders the client area of window (everything below its menu bar) into an RGB image in
-/// device pixels; its devicePixelRatio() is the window's, so a ratio of 2 doubles both sides.
+/// Renders the client area of window (below its menu bar; of a main window, down to the end of
+/// its central widget) into an RGB image in device pixels; its devicePixelRatio() is the
+/// window's, so a ratio of 2 doubles both sides.
 QImage captureClientArea(QWidget *window);
 
 /// Writes image to path in the given Qt image format ("BMP", "PNG"), replacing the file whole or

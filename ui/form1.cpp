@@ -11,12 +11,14 @@
 #include "gui_common/window_grey.h"
 #include "screenshot/screenshot_exporter.h"
 #include "settings/settings.h"
+#include "ui/audio_dock.h"
 #include "ui/beacon_input.h"
 #include "ui/channel_panel.h"
 #include "ui/document_decoder.h"
 #include "ui/group_frame_style.h"
 #include "ui/history_chart.h"
 #include "ui/log_loader.h"
+#include "ui/recording_decoder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -88,6 +90,11 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     // Captions first, then the settings decide whether "S" is offered.
     m_channelPanel->setChannelCaptions();
     applySettings(programFolder, configFolder);
+
+    // Sound (recordings, listening live) in a dock below: the client area keeps its look.
+    m_audio = new AudioDock(m_beaconInput, m_statusLine, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_audio);
+    menuBar()->insertMenu(m_infoAction, m_audio->menu());
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -285,6 +292,10 @@ void Form1::plotChannel(int channel)
 
 bool Form1::openFile(const QString &path)
 {
+    if (RecordingDecoder::isRecording(path)) {
+        m_audio->openRecording(path);
+        return true;
+    }
     return m_loader->start(path);
 }
 
@@ -331,8 +342,10 @@ void Form1::showError(const QString &text, const QString &objectName)
 
 void Form1::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open beacon log"), QString(), tr("Beacon logs (*.log *.txt);;All files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open beacon log"), QString(),
+                                     tr("Beacon logs and recordings (*.log *.txt *.wav *.flac "
+                                        "*.ogg *.oga *.mp3);;All files (*)"));
     if (!path.isEmpty())
         openFile(path);
 }

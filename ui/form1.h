@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace corvessa {
 
+class AudioDock;
 class ChannelPanel;
 class DocumentDecoder;
 class FrameStore;
@@ -38,9 +39,10 @@ public:
 
     /// Puts the text of the file at path into `Text8`, every line ending making a line. A long
     /// file loads in steps, with progress and Cancel beside the status line; it is decoded once
-    /// it is all in. When the file cannot be loaded (no regular file, unreadable, a line no
-    /// beacon log has), a message names it and the reason, and the text stays. False when the
-    /// load failed already; true when it is done or under way.
+    /// it is all in. A sound file (known by its content) is decoded in the background instead
+    /// and its text copy appended. When the file cannot be loaded (no regular file, unreadable,
+    /// a line no beacon log has), a message names it and the reason, and the text stays. False
+    /// when the load failed already; true when it is done or under way.
     bool openFile(const QString &path);
     /// What loads files into `Text8`, for tests to answer its question on huge files.
     LogLoader *logLoader() const { return m_loader; }
@@ -94,6 +96,7 @@ private:
     LogLoader *m_loader = nullptr;
     QProgressBar *m_loadProgress = nullptr;
     QPushButton *m_loadCancel = nullptr;
+    AudioDock *m_audio = nullptr;
 };
 
 } // namespace corvessa

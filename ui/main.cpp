@@ -1,5 +1,6 @@
 #include "corvessa_config.h"
 #include "settings/settings.h"
+#include "ui/audio_dock.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -23,9 +24,14 @@ int main(int argc, char *argv[])
         "main", "Decodes and plots the CW telemetry beacon of two cubesats."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QApplication::translate("main", "Beacon log to open."),
-                                 QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QApplication::translate("main", "Beacon log or recording of the beacon to open."),
+        QStringLiteral("[FILE]"));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QApplication::translate("main", "Listen to the chosen audio input device at once."));
+    parser.addOption(listen);
     parser.process(app);
 
     const std::filesystem::path programFolder(
@@ -34,5 +40,7 @@ int main(int argc, char *argv[])
     window.show();
     if (!parser.positionalArguments().isEmpty())
         window.openFile(parser.positionalArguments().constFirst());
+    if (parser.isSet(listen))
+        window.findChild<corvessa::AudioDock *>()->setListening(true);
     return QApplication::exec();
 }

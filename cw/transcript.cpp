@@ -1,0 +1,76 @@
+#include "cw/transcript.h"
+
+#include "cw/cw_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace cw {
+
+Heard Heard::of(const Event &event)
+{
+    return {event.startS, event.toneHz, event.wpm, event.confidence};
+}
+
+std::string clockText(double seconds)
+{
+    const auto tenths = static_cast<long long>(std::llround(std::max(seconds, 0.0) * 10));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%lld", tenths / 36000, tenths / 600 % 60,
+                  tenths / 10 % 60, tenths % 10);
+    return text;
+}
+
+std::string canonicalBeacon(std::string_view line)
+{
+    std::string compact;
+    for (const char c : line)
+        if (c != ' ' && c != '\t')
+            compact += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (compact.size() != 22)
+        return std::string(line);
+    std::string text = compact.substr(0, 6);
+    for (std::size_t i = 6; i < 22; i += 2)
+        text += ' ' + compact.substr(i, 2);
+    return text;
+}
+
+std::string heardComment(std::string_view when, const Heard &heard)
+{
+    char figures[96];
+    std::snprintf(figures, sizeof figures, " tone %.0f Hz %.0f WPM confidence %.2f", heard.toneHz,
+                  heard.wpm, heard.confidence);
+    return "# " + std::string(when) + figures;
+}
+
+std::string doubtfulComment(std::string_view line, std::string_view when, const Heard &heard)
+{
+    char confidence[32];
+    std::snprintf(confidence, sizeof confidence, ", confidence %.2f)", heard.confidence);
+    return "# ? " + std::string(line) + "  (" + std::string(when) + confidence;
+}
+
+std::string textComment(std::string_view line, std::string_view when)
+{
+    return "# heard: " + std::string(line) + "  (" + std::string(when) + ")";
+}
+
+void appendEventLines(std::vector<std::string> &lines, const Event &event, std::string_view when)
+{
+    const Heard heard = Heard::of(event);
+    switch (event.kind) {
+    case EventKind::Beacon:
+        lines.push_back(heardComment(when, heard));
+        lines.push_back(canonicalBeacon(event.text));
+        break;
+    case EventKind::Doubtful:
+        lines.push_back(doubtfulComment(event.text, when, heard));
+        break;
+    case EventKind::Text:
+        lines.push_back(textComment(event.text, when));
+        break;
+    }
+}
+
+} // namespace cw

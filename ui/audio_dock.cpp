@@ -1,0 +1,342 @@
+#include "ui/audio_dock.h"
+
+#include "cw/cw_decoder.h"
+#include "cw/transcript.h"
+#include "decoder/beacon_decoder.h"
+#include "gui_common/qt_text.h"
+#include "gui_common/window_fonts.h"
+#include "ui/audio_listener.h"
+#include "ui/recording_decoder.h"
+#include "ui/spectrum_strip.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace corvessa {
+
+namespace {
+
+const QString deviceKey = QStringLiteral("audio/inputDevice");
+
+// The operator's own settings, apart from conf.ini: ~/.config/corvessa/corvessa.conf.
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvessa"),
+                     QStringLiteral("corvessa"));
+}
+
+QByteArray savedDeviceId()
+{
+    return userSettings().value(deviceKey).toByteArray();
+}
+
+/// The device chosen in an earlier run while it is there, else the system's default input.
+QAudioDevice chosenDevice()
+{
+    const QByteArray id = savedDeviceId();
+    for (const QAudioDevice &device : QMediaDevices::audioInputs())
+        if (device.id() == id)
+            return device;
+    return QMediaDevices::defaultAudioInput();
+}
+
+QLabel *figureLabel(const QString &name, const QString &accessibleName, const QFont &font)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setAccessibleName(accessibleName);
+    label->setFont(font);
+    label->setMinimumWidth(90);
+    return label;
+}
+
+} // namespace
+
+AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
+    : QDockWidget(owner), m_input(input), m_status(status), m_listener(new AudioListener(this)),
+      m_recording(new RecordingDecoder(this))
+{
+    setObjectName(QStringLiteral("AudioDock"));
+    setWindowTitle(tr("Audio"));
+    setFeatures(QDockWidget::NoDockWidgetFeatures);
+    setAllowedAreas(Qt::BottomDockWidgetArea);
+    // No title bar: the strip reads as part of the window.
+    setTitleBarWidget(new QWidget(this));
+    const QFont controlFont = sansSerifFont(8.25);
+
+    m_menu = new QMenu(tr("&Audio"), this);
+    m_menu->setObjectName(QStringLiteral("MnuAudio"));
+    m_menu->setFont(controlFont);
+    m_listen = m_menu->addAction(tr("&Listen"));
+    m_listen->setObjectName(QStringLiteral("MenuAudioListen"));
+    m_listen->setCheckable(true);
+    m_listen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_listen->setToolTip(tr("Listen to the input device and decode what it hears (Ctrl+L)"));
+    connect(m_listen, &QAction::toggled, this, &AudioDock::setListening);
+    m_deviceMenu = m_menu->addMenu(tr("Input &device"));
+    m_deviceMenu->setObjectName(QStringLiteral("MenuAudioDevice"));
+    m_deviceGroup = new QActionGroup(this);
+    connect(m_deviceMenu, &QMenu::aboutToShow, this, &AudioDock::fillDeviceMenu);
+    auto *devices = new QMediaDevices(this);
+    connect(devices, &QMediaDevices::audioInputsChanged, this, &AudioDock::fillDeviceMenu);
+    fillDeviceMenu();
+
+    auto *contents = new QWidget(this);
+    auto *row = new QHBoxLayout(contents);
+    row->setContentsMargins(8, 2, 8, 4);
+
+    auto *buttons = new QVBoxLayout;
+    m_listenButton = new QToolButton(contents);
+    m_listenButton->setObjectName(QStringLiteral("ListenButton"));
+    m_listenButton->setDefaultAction(m_listen);
+    m_listenButton->setFont(controlFont);
+    m_listenButton->setAccessibleName(tr("Listen"));
+    m_listenButton->setMinimumWidth(60);
+    buttons->addWidget(m_listenButton);
+    m_cancelButton = new QPushButton(tr("Cancel"), contents);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setFont(controlFont);
+    m_cancelButton->setAccessibleName(tr("Cancel decoding"));
+    m_cancelButton->setToolTip(tr("Stop decoding the recording (Esc)"));
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &AudioDock::cancelRecording);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch();
+    row->addLayout(buttons);
+
+    m_strip = new SpectrumStrip(AudioListener::spectrumTopHz, contents);
+    m_strip->setFixedHeight(84);
+    row->addWidget(m_strip, 1);
+
+    auto *figures = new QVBoxLayout;
+    m_level = figureLabel(QStringLiteral("LevelLabel"), tr("Input level"), controlFont);
+    m_tone = figureLabel(QStringLiteral("ToneLabel"), tr("Tone"), controlFont);
+    m_speed = figureLabel(QStringLiteral("SpeedLabel"), tr("Speed"), controlFont);
+    figures->addWidget(m_level);
+    figures->addWidget(m_tone);
+    figures->addWidget(m_speed);
+    figures->addStretch();
+    row->addLayout(figures);
+    setWidget(contents);
+
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), owner);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, &AudioDock::cancelRecording);
+
+    connect(m_listener, &AudioListener::heard, this, &AudioDock::heard);
+    connect(m_listener, &AudioListener::spectrumRow, m_strip, &SpectrumStrip::addRow);
+    connect(m_listener, &AudioListener::statusChanged, this, &AudioDock::showStatus);
+    connect(m_listener, &AudioListener::failed, this, &AudioDock::listeningFailed);
+    connect(m_strip, &SpectrumStrip::tonePinned, m_listener, &AudioListener::setToneHint);
+    connect(m_strip, &SpectrumStrip::toneFreed, this, [this] { m_listener->setToneHint(0); });
+
+    connect(m_recording, &RecordingDecoder::linesReady, this, &AudioDock::appendLines);
+    connect(m_recording, &RecordingDecoder::progressChanged, this, [this](int percent) {
+        m_status->setText(
+            tr("Decoding %1: %2 %").arg(QFileInfo(m_recording->path()).fileName()).arg(percent));
+    });
+    connect(m_recording, &RecordingDecoder::finished, this, [this](int beacons, int doubtful) {
+        const QString name = QFileInfo(m_recording->path()).fileName();
+        const QString decoded = beacons == 1
+                                    ? tr("%1: 1 beacon line decoded").arg(name)
+                                    : tr("%1: %2 beacon lines decoded").arg(name).arg(beacons);
+        recordingEnded(doubtful == 0
+                           ? decoded
+                           : tr("%1, %2 doubtful (comment lines)").arg(decoded).arg(doubtful));
+    });
+    connect(m_recording, &RecordingDecoder::failed, this, [this](const QString &reason) {
+        recordingEnded(reason);
+        auto *box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
+                                    tr("Cannot decode the recording:\n%1").arg(reason),
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("RecordingError"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    connect(m_recording, &RecordingDecoder::cancelled, this, [this] {
+        recordingEnded(tr("Decoding %1 cancelled; the lines decoded so far are kept")
+                           .arg(QFileInfo(m_recording->path()).fileName()));
+    });
+    showStatus();
+}
+
+AudioDock::~AudioDock() = default;
+
+void AudioDock::openRecording(const QString &path)
+{
+    m_cancelButton->show();
+    m_escape->setEnabled(true);
+    m_recording->start(path);
+    m_status->setText(tr("Decoding %1…").arg(QFileInfo(path).fileName()));
+}
+
+void AudioDock::cancelRecording()
+{
+    m_recording->cancel();
+}
+
+void AudioDock::recordingEnded(const QString &message)
+{
+    m_cancelButton->hide();
+    m_escape->setEnabled(false);
+    m_status->setText(message);
+}
+
+bool AudioDock::isListening() const
+{
+    return m_listener->isListening();
+}
+
+void AudioDock::setListening(bool on)
+{
+    if (on == m_listener->isListening())
+        return;
+    const QSignalBlocker blocker(m_listen);
+    m_listen->setChecked(on);
+    if (!on) {
+        m_listener->stop();
+        m_status->setText(tr("Listening stopped"));
+        return;
+    }
+    m_strip->clear();
+    m_beaconsHeard = 0;
+    const QAudioDevice device = chosenDevice();
+    if (m_listener->start(device))
+        m_status->setText(tr("Listening to %1").arg(device.description()));
+}
+
+void AudioDock::listeningFailed(const QString &message)
+{
+    {
+        const QSignalBlocker blocker(m_listen);
+        m_listen->setChecked(false);
+    }
+    showStatus();
+    m_status->setText(message);
+    auto *box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
+                                message + QLatin1Char('\n') +
+                                    tr("Everything heard until then is in the beacon input."),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("ListenError"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void AudioDock::fillDeviceMenu()
+{
+    m_deviceMenu->clear();
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (inputs.isEmpty()) {
+        m_deviceMenu->addAction(tr("No input device found"))->setEnabled(false);
+        return;
+    }
+    const QByteArray chosen = chosenDevice().id();
+    for (const QAudioDevice &device : inputs) {
+        QAction *action = m_deviceMenu->addAction(device.description());
+        action->setCheckable(true);
+        action->setChecked(device.id() == chosen);
+        action->setData(device.id());
+        m_deviceGroup->addAction(action);
+        const QByteArray id = device.id();
+        connect(action, &QAction::triggered, this, [this, id] { chooseDevice(id); });
+    }
+}
+
+void AudioDock::chooseDevice(const QByteArray &id)
+{
+    userSettings().setValue(deviceKey, id);
+    // Listening goes on, from the new device.
+    if (m_listener->isListening()) {
+        const QAudioDevice device = chosenDevice();
+        if (m_listener->start(device))
+            m_status->setText(tr("Listening to %1").arg(device.description()));
+    }
+}
+
+void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
+{
+    std::vector<std::string> lines;
+    const QString when = whenUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
+    cw::appendEventLines(lines, event, when.toStdString());
+    QStringList texts;
+    for (const auto &line : lines)
+        texts << toQString(line);
+    appendLines(texts);
+    if (event.kind != cw::EventKind::Beacon)
+        return;
+    // Screen readers speak the status line as it changes: each beacon is named there.
+    ++m_beaconsHeard;
+    const std::string line = cw::canonicalBeacon(event.text);
+    const auto label = satelliteLabel(std::string_view(line).substr(0, 6));
+    m_status->setText(
+        tr("Beacon %1 from %2: %3")
+            .arg(m_beaconsHeard)
+            .arg(label ? toQString(*label) : toQString(line.substr(0, 6)), toQString(line)));
+}
+
+void AudioDock::showStatus()
+{
+    const cw::Status status = m_listener->status();
+    const bool on = m_listener->isDecoding();
+    const QString none = tr("–");
+    m_level->setText(
+        tr("Level %1 dB").arg(on ? QString::number(std::lround(status.levelDb)) : none));
+    m_tone->setText(
+        tr("Tone %1 Hz")
+            .arg(on && status.toneHz > 0 ? QString::number(std::lround(status.toneHz)) : none));
+    m_speed->setText(
+        tr("Speed %1 WPM")
+            .arg(on && status.wpm > 0 ? QString::number(std::lround(status.wpm)) : none));
+    m_strip->setFollowedTone(on ? status.toneHz : 0);
+}
+
+void AudioDock::appendLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QTextDocument *document = m_input->document();
+    const QTextCursor user = m_input->textCursor();
+    const int anchor = user.anchor();
+    const int position = user.position();
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (document->lastBlock().text().isEmpty()) {
+        // The box ends with an empty line: the lines go before it, and a cursor there stays
+        // after them, on the empty line.
+        end.insertText(text + QLatin1Char('\n'));
+        return;
+    }
+    // The operator may be typing the last line: it stays a line of their own, with the cursor
+    // and selection where they were rather than past the new lines.
+    const int insertAt = end.position();
+    end.insertText(QLatin1Char('\n') + text);
+    if (position >= insertAt || anchor >= insertAt) {
+        QTextCursor kept(document);
+        kept.setPosition(std::min(anchor, insertAt));
+        kept.setPosition(std::min(position, insertAt), QTextCursor::KeepAnchor);
+        m_input->setTextCursor(kept);
+    }
+}
+
+} // namespace corvessa
