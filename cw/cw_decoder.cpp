@@ -401,8 +401,9 @@ void Decoder::Impl::gridPoint(double x, double start)
     m_scratch.assign(m_levels.begin(), m_levels.end());
     auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
     std::nth_element(m_scratch.begin(), q, m_scratch.end());
-    // Held through pauses, falling 3 dB/s: a pause after a line is not read as weak keying.
-    const double fall = std::pow(10.0, -0.3 * m_dit / 4 / m_basebandRate);
+    // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
+    // the level keeps up with a fade (10 dB at 0.15 Hz falls up to 5 dB/s).
+    const double fall = std::pow(10.0, -0.6 * m_dit / 4 / m_basebandRate);
     const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
     m_signalLevel = level;
     const std::size_t middle = std::min(m_levels.size() - 1, static_cast<std::size_t>(LevelLag));
