@@ -76,8 +76,8 @@ void BandSpectrum::makeRow()
         const int last = std::max(first, static_cast<int>(std::ceil(high / binHz)) - 1);
         double power = 0;
         for (int b = first; b <= last && b <= m_size / 2; ++b) {
-            const double re = out[b][0];
-            const double im = out[b][1];
+            const auto re = static_cast<double>(out[b][0]);
+            const auto im = static_cast<double>(out[b][1]);
             power = std::max(power, re * re + im * im);
         }
         row[static_cast<std::size_t>(c)] =

@@ -294,7 +294,7 @@ void BeaconSearch::step(std::int64_t k)
     // Lines that ended a while ago, once the key-up after them is in: followed by a long pause,
     // or (later, when it is complete) by a separator BT or AR between word gaps.
     for (auto &tracker : m_trackers) {
-        const bool pause = &tracker == &m_trackers[0];
+        const bool pause = &tracker == m_trackers.data();
         const std::int64_t ended =
             k + Lookahead - (pause ? PauseDits : SeparatorDits) * StepsPerDit;
         if (ended < m_start)

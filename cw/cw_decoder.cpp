@@ -245,7 +245,8 @@ void Decoder::Impl::mixUpTo(std::int64_t end, double fromHz, double toHz, std::i
             m_shiftStep = std::polar(1.0, step * ReferenceOffsetHz);
             m_phase = std::fmod(m_phase + step * m_dumpHz * m_dump, 2 * std::numbers::pi);
         }
-        const double x = m_wide[static_cast<std::size_t>(m_mixed) & (m_wide.size() - 1)];
+        const auto x =
+            static_cast<double>(m_wide[static_cast<std::size_t>(m_mixed) & (m_wide.size() - 1)]);
         const Complex mixed = x * m_rotor;
         m_sum[0] += mixed;
         // References: the same product shifted by +-offset.
@@ -315,7 +316,7 @@ void Decoder::Impl::basebandSample(Complex signal, Complex below, Complex above)
                 if (down) {
                     m_markStart = edge;
                 } else if (m_markStart >= 0) {
-                    const double length = static_cast<double>(edge - m_markStart);
+                    const auto length = static_cast<double>(edge - m_markStart);
                     const double period =
                         m_previousMarkStart >= 0
                             ? static_cast<double>(m_markStart - m_previousMarkStart)

@@ -94,9 +94,9 @@ double ToneTracker::peakFrequency(int bin) const
     const auto at = [this](int k) {
         return std::log(std::max(m_power[static_cast<std::size_t>(k)], 1e-6f));
     };
-    const double a = at(bin - 1);
-    const double b = at(bin);
-    const double c = at(bin + 1);
+    const auto a = static_cast<double>(at(bin - 1));
+    const auto b = static_cast<double>(at(bin));
+    const auto c = static_cast<double>(at(bin + 1));
     const double denominator = a - 2 * b + c;
     const double offset = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0;
     return (bin + offset) * m_binHz;

@@ -41,8 +41,8 @@ const QString deviceKey = QStringLiteral("audio/inputDevice");
 // The operator's own settings, apart from conf.ini: ~/.config/corvessa/corvessa.conf.
 QSettings userSettings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvessa"),
-                     QStringLiteral("corvessa"));
+    return {QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvessa"),
+            QStringLiteral("corvessa")};
 }
 
 QByteArray savedDeviceId()

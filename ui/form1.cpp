@@ -21,6 +21,7 @@
 #include "ui/recording_decoder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -95,6 +96,9 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     m_audio = new AudioDock(m_beaconInput, m_statusLine, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_audio);
     menuBar()->insertMenu(m_infoAction, m_audio->menu());
+    // A drop-down is a window of its own and takes no font from the bar it drops from; the bar
+    // makes some (its overflow menu) only when shown, so every menu gets the bar's font.
+    QApplication::setFont(menuBar()->font(), "QMenu");
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();

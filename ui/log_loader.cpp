@@ -159,7 +159,7 @@ void LogLoader::stop()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (m_phase == Phase::Filling) {
+    if (m_phase == Phase::Filling && m_target) {
         m_target->document()->setUndoRedoEnabled(true);
         m_target->setReadOnly(m_wasReadOnly);
     }

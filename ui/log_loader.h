@@ -2,12 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringDecoder>
 #include <QTimer>
 #include <functional>
-
-class QPlainTextEdit;
 
 namespace corvessa {
 
@@ -78,7 +78,8 @@ private:
     void fail(const QString &reason);
     QString systemError(int error) const;
 
-    QPlainTextEdit *m_target;
+    // The box may go first when the window closes during a load.
+    QPointer<QPlainTextEdit> m_target;
     std::function<bool(const QString &)> m_askHandler;
     QTimer m_stepper;
     QElapsedTimer m_stepClock;

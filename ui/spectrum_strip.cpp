@@ -84,14 +84,16 @@ void SpectrumStrip::addRow(const std::vector<float> &row)
             const bool known =
                 age < m_rows.size() && static_cast<std::size_t>(c) < m_rows[age].size();
             cells->setCell(c, r,
-                           known ? double{m_rows[age][static_cast<std::size_t>(c)]} : floorDb);
+                           known ? static_cast<double>(m_rows[age][static_cast<std::size_t>(c)])
+                                 : floorDb);
         }
     }
     // The floor: the median of the row (most of the band is noise), smoothed over rows.
     std::vector<float> sorted = row;
     std::nth_element(sorted.begin(), sorted.begin() + columns / 2, sorted.end());
-    const double median =
-        sorted.empty() ? floorDb : double{sorted[static_cast<std::size_t>(columns / 2)]};
+    const double median = sorted.empty()
+                              ? floorDb
+                              : static_cast<double>(sorted[static_cast<std::size_t>(columns / 2)]);
     m_floorDb = m_rows.size() == 1 ? median : m_floorDb + 0.1 * (median - m_floorDb);
     m_map->setDataRange(QCPRange(m_floorDb, m_floorDb + spanDb));
     m_plot->replot(QCustomPlot::rpQueuedReplot);

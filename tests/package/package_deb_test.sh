@@ -26,16 +26,21 @@ finish() {
 title='"Corvessa (Orlaq)"'
 # The screenshot button "S", in pixels from the client area's top left corner (7440 twips
 # down, 120 across, 495 × 255 twips), and the height of that client area.
-button_x=8 button_y=496 button_width=33 button_height=17 client_height=523
+button_x=8 button_y=496 button_width=33 button_height=17
 
-# Distinct colours in the area of the screenshot button of window id.
+# Distinct colours in the area of the screenshot button of window id. The client area sits
+# below the menu bar, with the audio dock below it; the menu bar's height depends on the font,
+# so the most colours over the heights it can have count. (Hidden, the button's area stays the
+# window colour a few pixels up and down, so the search cannot meet the chart or the dock.)
 button_colours() {
-    local id=$1 height
-    height=$(xwininfo -id "$id" | awk '/Height:/ { print $2 }')
-    # The client area is at the bottom of the window, below the menu bar.
-    local y=$((height - client_height + button_y))
-    import -window "$id" -crop "${button_width}x${button_height}+${button_x}+${y}" txt:- |
-        awk 'NR > 1 { print $3 }' | sort -u | wc -l
+    local id=$1 menu most=0 colours
+    for menu in $(seq 14 26); do
+        colours=$(import -window "$id" \
+            -crop "${button_width}x${button_height}+${button_x}+$((menu + button_y))" txt:- |
+            awk 'NR > 1 { print $3 }' | sort -u | wc -l)
+        ((colours > most)) && most=$colours
+    done
+    echo "$most"
 }
 
 # Starts the packaged window with the environment assignments given, checks that it comes up
@@ -165,7 +170,8 @@ for program in "$root"/usr/bin/*; do
         continue
     fi
     while read -r needed; do
-        path=$(awk -v lib="$needed" '$1 == lib { print $3 }' <<<"$libs")
+        # ldd lists the dynamic loader by its path alone.
+        path=$(awk -v lib="$needed" '$1 == lib { print $3 } $1 ~ "/" lib "$" { print $1 }' <<<"$libs")
         package=$(package_of "$path")
         if [[ -z $package ]]; then
             fail "$(basename "$program"): $needed ($path) belongs to no Debian package"

@@ -112,6 +112,7 @@ private slots:
     void opensOnlyLogFiles();
     void largeLogLoadsInStepsAndDecodesOnce();
     void cancelKeepsTheBox();
+    void closingWhileLoadingIsSafe();
     void veryLargeLogAsksFirst();
     void pasteOfAnEndlessLineIsRefused();
     void undoHistoryIsBounded_data();
@@ -277,6 +278,19 @@ void WindowFilesTest::cancelKeepsTheBox()
     QCOMPARE(window.input()->toPlainText(), QString::fromLatin1(beaconLine));
     QCOMPARE(window.frames(), 1);
     QVERIFY(window.status().contains(QStringLiteral("cancel"), Qt::CaseInsensitive));
+}
+
+void WindowFilesTest::closingWhileLoadingIsSafe()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("pass.log")), beaconLines(120000));
+    auto window = std::make_unique<Window>();
+    QVERIFY(window->form().openFile(path));
+    // Closed while the box is filling: the loader must not touch the box it outlives.
+    QTRY_VERIFY(window->input()->document()->blockCount() > 1000);
+    QVERIFY(window->form().logLoader()->isLoading());
+    window.reset();
+    QCoreApplication::processEvents();
 }
 
 void WindowFilesTest::veryLargeLogAsksFirst()

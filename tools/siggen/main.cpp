@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         return Setter([&target](const std::string &text) { return toNumber(text, target); });
     };
     double lineCount = options.lineCount;
-    double seed = static_cast<double>(options.seed);
+    auto seed = static_cast<double>(options.seed);
     double riseMs = options.riseS * 1000;
     const std::map<std::string, Setter> valued{
         {"--seed", number(seed)},

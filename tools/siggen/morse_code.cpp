@@ -1,6 +1,8 @@
 #include "tools/siggen/morse_code.h"
 
 #include <array>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace siggen {
@@ -142,31 +144,47 @@ std::vector<std::string> randomTraffic(Random &random, std::size_t characters)
         const std::string me = randomCallsign(random);
         const std::string you = randomCallsign(random);
         std::string line;
+        // Built piece by piece: one append per word, no temporaries.
+        const auto words = [&line](std::initializer_list<std::string_view> parts) {
+            for (const std::string_view part : parts)
+                line.append(part);
+        };
         switch (random.below(6)) {
         case 0:
-            line = "CQ CQ CQ DE " + me + " " + me + " K";
+            words({"CQ CQ CQ DE ", me, " ", me, " K"});
             break;
-        case 1:
-            line = you + " DE " + me + " = UR RST " + randomNumber(random, 1) + "9" +
-                   randomNumber(random, 1) + " " + randomNumber(random, 1) + "NN = NAME " +
-                   std::string(pick(random, Names)) + " QTH " + std::string(pick(random, Places)) +
-                   " + " + you + " DE " + me + " KN";
+        case 1: {
+            const std::string r = randomNumber(random, 1);
+            const std::string t = randomNumber(random, 1);
+            const std::string n = randomNumber(random, 1);
+            words({you, " DE ", me, " = UR RST ", r, "9", t, " ", n, "NN = NAME ",
+                   pick(random, Names), " QTH ", pick(random, Places), " + ", you, " DE ", me,
+                   " KN"});
             break;
-        case 2:
-            line = std::string(pick(random, Phrases)) + " = " + std::string(pick(random, Phrases)) +
-                   " <SK>";
+        }
+        case 2: {
+            const std::string_view first = pick(random, Phrases);
+            const std::string_view second = pick(random, Phrases);
+            words({first, " = ", second, " <SK>"});
             break;
-        case 3:
+        }
+        case 3: {
             // Number groups, as in contest exchanges and serials: the closest thing to hex.
-            line = "NR " + randomNumber(random, 3) + " " + randomNumber(random, 2) + " " +
-                   randomNumber(random, 4) + " " + randomNumber(random, 2) + " BK";
+            const std::string a = randomNumber(random, 3);
+            const std::string b = randomNumber(random, 2);
+            const std::string c = randomNumber(random, 4);
+            const std::string d = randomNumber(random, 2);
+            words({"NR ", a, " ", b, " ", c, " ", d, " BK"});
             break;
+        }
         case 4:
-            line = "QRZ? DE " + me + " K";
+            words({"QRZ? DE ", me, " K"});
             break;
-        default:
-            line = "R R " + you + " DE " + me + " TU 5NN " + randomNumber(random, 2) + " <AS>";
+        default: {
+            const std::string serial = randomNumber(random, 2);
+            words({"R R ", you, " DE ", me, " TU 5NN ", serial, " <AS>"});
             break;
+        }
         }
         total += line.size() + 1;
         lines.push_back(std::move(line));
