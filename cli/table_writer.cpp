@@ -2,6 +2,7 @@
 
 #include "decoder/channel_table.h"
 #include "decoder/telemetry_frame.h"
+#include "decoder/utf8.h"
 #include "decoder/value_text.h"
 
 #include <algorithm>
@@ -88,44 +89,6 @@ bool isInvisible(char32_t cp)
            (cp >= 0xE0000 && cp <= 0xE007F);
 }
 
-// Length of the valid UTF-8 character at the start of text and its code point, or 0.
-std::size_t readCodePoint(std::string_view text, char32_t &cp)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1FU;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0FU;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07U;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0U) != 0x80U)
-            return 0;
-        cp = cp << 6 | (byte & 0x3FU);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 } // namespace
 
 std::string terminalSafeText(std::string_view utf8)
@@ -133,7 +96,7 @@ std::string terminalSafeText(std::string_view utf8)
     std::string safe;
     while (!utf8.empty()) {
         char32_t cp = 0;
-        const std::size_t length = readCodePoint(utf8, cp);
+        const std::size_t length = decodeUtf8(utf8, cp);
         if (length == 0) {
             appendHex(safe, "\\x", static_cast<unsigned char>(utf8[0]), 2);
             utf8.remove_prefix(1);

@@ -92,36 +92,13 @@ constexpr bool startsWithOn0(const std::array<char, 32> &chars)
 // Reads one code point and advances p; an invalid byte counts as one character.
 char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
 {
-    const unsigned lead = *p++;
-    if (lead < 0x80)
-        return lead;
-    int length = 0;
     char32_t cp = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 1;
-        cp = lead & 0x1Fu;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 2;
-        cp = lead & 0x0Fu;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 3;
-        cp = lead & 0x07u;
-        min = 0x10000;
-    } else {
+    const std::size_t length =
+        decodeUtf8({reinterpret_cast<const char *>(p), static_cast<std::size_t>(end - p)}, cp);
+    if (length == 0) {
+        ++p;
         return Replacement;
     }
-    if (end - p < length)
-        return Replacement;
-    for (int i = 0; i < length; ++i) {
-        if ((p[i] & 0xC0u) != 0x80u)
-            return Replacement;
-        cp = (cp << 6) | (p[i] & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return Replacement;
     p += length;
     return cp;
 }

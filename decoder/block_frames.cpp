@@ -10,7 +10,6 @@ namespace corvessa {
 namespace {
 
 constexpr char16_t ParagraphSeparator = 0x2029;
-constexpr char16_t LineSeparator = 0x2028;
 
 } // namespace
 
@@ -34,15 +33,8 @@ void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
     codes.reserve(blocks.size());
     m_decoded.clear();
     for (const std::u16string_view block : blocks) {
-        // Shift+Return puts U+2028 inside a block: a line break the operator sees, so a line
-        // end for the decoder as well.
-        std::u16string_view text = block;
-        if (block.find(LineSeparator) != std::u16string_view::npos) {
-            m_lines.assign(block);
-            std::replace(m_lines.begin(), m_lines.end(), LineSeparator, ParagraphSeparator);
-            text = m_lines;
-        }
-        const auto named = decodeBeaconText(text, ParagraphSeparator, m_blockStore);
+        // The decoder also ends a line at U+2028, the break Shift+Return puts inside a block.
+        const auto named = decodeBeaconText(block, ParagraphSeparator, m_blockStore);
         const auto frames = m_blockStore.frames();
         m_decoded.insert(m_decoded.end(), frames.begin(), frames.end());
         counts.push_back(static_cast<std::uint32_t>(frames.size()));

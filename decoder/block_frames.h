@@ -41,7 +41,6 @@ private:
     std::vector<std::string_view> m_labels;
     FrameStore m_blockStore;
     std::vector<TelemetryFrame> m_decoded;
-    std::u16string m_lines;
 };
 
 } // namespace corvessa

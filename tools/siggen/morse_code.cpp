@@ -1,5 +1,7 @@
 #include "tools/siggen/morse_code.h"
 
+#include "cw/morse_code.h"
+
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -7,20 +9,6 @@
 
 namespace siggen {
 namespace {
-
-constexpr std::array<std::pair<char, std::string_view>, 54> Table{{
-    {'A', ".-"},     {'B', "-..."},    {'C', "-.-."},   {'D', "-.."},     {'E', "."},
-    {'F', "..-."},   {'G', "--."},     {'H', "...."},   {'I', ".."},      {'J', ".---"},
-    {'K', "-.-"},    {'L', ".-.."},    {'M', "--"},     {'N', "-."},      {'O', "---"},
-    {'P', ".--."},   {'Q', "--.-"},    {'R', ".-."},    {'S', "..."},     {'T', "-"},
-    {'U', "..-"},    {'V', "...-"},    {'W', ".--"},    {'X', "-..-"},    {'Y', "-.--"},
-    {'Z', "--.."},   {'0', "-----"},   {'1', ".----"},  {'2', "..---"},   {'3', "...--"},
-    {'4', "....-"},  {'5', "....."},   {'6', "-...."},  {'7', "--..."},   {'8', "---.."},
-    {'9', "----."},  {'.', ".-.-.-"},  {',', "--..--"}, {'?', "..--.."},  {'/', "-..-."},
-    {'-', "-....-"}, {'\'', ".----."}, {':', "---..."}, {';', "-.-.-."},  {'"', ".-..-."},
-    {'@', ".--.-."}, {'!', "-.-.--"},  {')', "-.--.-"}, {'=', "-...-"},   {'+', ".-.-."},
-    {'(', "-.--."},  {'&', ".-..."},   {'_', "..--.-"}, {'$', "...-..-"},
-}};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> Prosigns{{
     {"SK", "...-.-"},
@@ -67,11 +55,8 @@ std::string randomNumber(Random &random, unsigned digits)
 
 std::string_view morseCode(char c)
 {
-    const char key = upper(c);
-    for (const auto &[character, code] : Table)
-        if (character == key)
-            return code;
-    return {};
+    // The decoder's alphabet: what the generator sends is what the decoder can read.
+    return cw::MorseCode::code(c);
 }
 
 std::vector<std::string> morseSymbols(std::string_view text)
