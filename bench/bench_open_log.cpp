@@ -9,6 +9,7 @@
 
 #include "decoder/frame_store.h"
 #include "ui/form1.h"
+#include "ui/history_chart.h"
 #include "ui/log_loader.h"
 
 #include <QApplication>
@@ -92,44 +93,57 @@ int main(int argc, char *argv[])
 
     // A timer that should fire every 5 ms: the longest gap between two firings is the longest
     // time the event loop was held.
+    // Every block over 100 ms is listed with what the loader last said before it.
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestBlock = 0;
+    QString loaderSaid = QStringLiteral("opening");
+    QStringList longBlocks;
+    const auto noteBlock = [&](qint64 now) {
+        const qint64 block = now - lastTick;
+        longestBlock = std::max(longestBlock, block);
+        if (block > 100)
+            longBlocks << QStringLiteral("%1 ms at %2 s, after \"%3\"")
+                              .arg(block)
+                              .arg(static_cast<double>(lastTick) / 1000.0, 0, 'f', 1)
+                              .arg(loaderSaid);
+        lastTick = now;
+    };
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-        const qint64 now = clock.elapsed();
-        longestBlock = std::max(longestBlock, now - lastTick);
-        lastTick = now;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { noteBlock(clock.elapsed()); });
 
-    // The decode once the text is in: from the last progress report to the end of the
-    // window's own reaction to finished(), which runs before this later connection.
+    // The decode once the text is in: from the last progress report to the chart drawn.
     qint64 textIn = 0;
     qint64 decoded = 0;
     QObject::connect(window.logLoader(), &corvessa::LogLoader::progressChanged, &window,
-                     [&](int percent, const QString &) {
+                     [&](int percent, const QString &what) {
+                         loaderSaid = QStringLiteral("%1 %2 %").arg(what).arg(percent);
                          if (percent == 100)
                              textIn = clock.elapsed();
                      });
-    QObject::connect(window.logLoader(), &corvessa::LogLoader::finished, &window,
-                     [&] { decoded = clock.elapsed(); });
 
     clock.start();
     ticker.start();
     QTimer::singleShot(0, &window, [&] { window.openFile(path); });
-    while (window.frameStore().count() < lines)
+    // The end: every frame decoded and the chart drawn, which for a long log takes a few more
+    // turns of the event loop after finished().
+    const auto *chart = window.findChild<corvessa::HistoryChart *>(QStringLiteral("Frame1"));
+    while (window.frameStore().count() < lines || chart->isPlotting())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    decoded = clock.elapsed();
     const qint64 total = clock.elapsed();
-    longestBlock = std::max(longestBlock, total - lastTick);
+    noteBlock(total);
 
     std::printf(
-        "| log | lines | whole load | longest event-loop block | decode at the end | "
+        "| log | lines | whole load | longest event-loop block | decode and chart at the end | "
         "peak memory |\n"
         "|---|---|---|---|---|---|\n"
         "| %lld MB | %lld | %.2f s | %lld ms | %lld ms | %.0f MB (%.0f MB before opening) |\n",
         static_cast<long long>(megabytes), static_cast<long long>(lines),
         static_cast<double>(total) / 1000.0, static_cast<long long>(longestBlock),
         static_cast<long long>(decoded - textIn), peakMegabytes(), startMegabytes);
+    for (const QString &block : longBlocks)
+        std::printf("block of %s\n", qPrintable(block));
     return 0;
 }

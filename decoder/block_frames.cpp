@@ -21,9 +21,15 @@ void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
     const auto at = static_cast<std::ptrdiff_t>(first);
     const auto gone = static_cast<std::ptrdiff_t>(removed);
     // The frames before the block, counted afresh: a sum over the blocks costs less than
-    // keeping running totals up to date when blocks come and go in the middle.
+    // keeping running totals up to date when blocks come and go in the middle. The store holds
+    // the frames of all blocks, so the sum runs from the nearer end: a log coming in at the end
+    // costs the same for its last lines as for its first.
+    const auto blockCount = static_cast<std::ptrdiff_t>(m_frameCounts.size());
     const std::int64_t kept =
-        std::accumulate(m_frameCounts.begin(), m_frameCounts.begin() + at, std::int64_t{0});
+        at <= blockCount / 2
+            ? std::accumulate(m_frameCounts.begin(), m_frameCounts.begin() + at, std::int64_t{0})
+            : store.count() -
+                  std::accumulate(m_frameCounts.begin() + at, m_frameCounts.end(), std::int64_t{0});
     const std::int64_t removedFrames = std::accumulate(
         m_frameCounts.begin() + at, m_frameCounts.begin() + at + gone, std::int64_t{0});
 
@@ -54,6 +60,13 @@ void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
     m_frameCounts.insert(m_frameCounts.begin() + at, counts.begin(), counts.end());
     m_labelCodes.erase(m_labelCodes.begin() + at, m_labelCodes.begin() + at + gone);
     m_labelCodes.insert(m_labelCodes.begin() + at, codes.begin(), codes.end());
+}
+
+void BlockFrames::reserve(std::size_t blocks, FrameStore &store)
+{
+    m_frameCounts.reserve(blocks);
+    m_labelCodes.reserve(blocks);
+    store.reserve(static_cast<std::int64_t>(blocks));
 }
 
 std::optional<std::string_view> BlockFrames::label() const

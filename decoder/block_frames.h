@@ -30,6 +30,10 @@ public:
     void replaceBlocks(std::size_t first, std::size_t removed,
                        std::span<const std::u16string_view> blocks, FrameStore &store);
 
+    /// Makes room for a text of up to blocks blocks with a frame each, so that a long text
+    /// coming in piece by piece is never copied whole to grow.
+    void reserve(std::size_t blocks, FrameStore &store);
+
     /// The label of the last line naming a satellite, if any.
     std::optional<std::string_view> label() const;
 

@@ -31,6 +31,8 @@ public:
     double value(std::int64_t n, int channel) const { return frame(n).value(channel); }
 
     void resetCount() { m_count = 0; }
+    /// Makes room for frames frames in all, so that growing to that many copies none.
+    void reserve(std::int64_t frames) { m_frames.reserve(static_cast<std::size_t>(frames)); }
     /// Replaces frames kept + 1 .. kept + removed with frames (copied), moving the later ones
     /// up or down. When none is left, frame 1 stays as it was, as after a decode without frames.
     void replace(std::int64_t kept, std::int64_t removed, std::span<const TelemetryFrame> frames);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ DocumentDecoder::DocumentDecoder(QTextDocument *document, QObject *parent)
 {
     decodeBlocks(0, m_document->blockCount() - 1, m_blocks.blockCount());
     connect(m_document, &QTextDocument::contentsChange, this, &DocumentDecoder::decodeChange);
+}
+
+void DocumentDecoder::reserve(qint64 lines)
+{
+    m_blocks.reserve(static_cast<std::size_t>(std::max<qint64>(lines, 0)), m_store);
 }
 
 void DocumentDecoder::decodeChange(int position, int /*charsRemoved*/, int charsAdded)

@@ -22,6 +22,10 @@ public:
     /// Decodes document, which must outlive this object, and follows its changes.
     explicit DocumentDecoder(QTextDocument *document, QObject *parent = nullptr);
 
+    /// Makes room for a text of about lines lines, so that a long text coming in piece by
+    /// piece is never copied whole to grow.
+    void reserve(qint64 lines);
+
     /// The frames of the document's current text, owned by this object.
     const FrameStore &store() const { return m_store; }
     /// The label of the current text's last line naming a satellite, if any.

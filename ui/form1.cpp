@@ -220,6 +220,7 @@ void Form1::createStatusRow()
         if (boxChanged)
             showDecodedFrames();
     });
+    connect(m_loader, &LogLoader::filling, m_decoder, &DocumentDecoder::reserve);
     connect(m_loader, &LogLoader::finished, this, [this] {
         showLoading(false);
         m_statusLine->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
@@ -253,6 +254,8 @@ void Form1::centreOnScreen()
 
 void Form1::takeScreenshot()
 {
+    // The picture shows the chart of the frames in the panel, even straight after a long log.
+    m_historyChart->completePlot();
     m_screenshotExporter->takeScreenshot(m_channelPanel->satelliteLabel());
 }
 

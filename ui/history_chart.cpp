@@ -21,6 +21,9 @@ namespace {
 
 const QColor lineColor(0, 128, 192);
 
+// Frames brought into the chart in one turn of the event loop: some 40 ms.
+constexpr qint64 sliceFrames = qint64{1} << 20;
+
 QString chartToolTip()
 {
     return HistoryChart::tr("graphical value");
@@ -78,52 +81,105 @@ HistoryChart::HistoryChart(QWidget *parent) : QGroupBox(parent)
     m_emptyValueUpper = m_chart->yAxis->range().upper;
 
     m_chart->installEventFilter(this);
+
+    m_slicer.setInterval(0);
+    m_slicer.setSingleShot(true);
+    connect(&m_slicer, &QTimer::timeout, this, [this] { continuePlot(sliceFrames); });
 }
 
 void HistoryChart::plotChannel(const FrameStore &store, int channel, const QString &unit)
 {
-    const auto count = static_cast<int>(store.count());
-    QCPGraphDataContainer &points = *m_graph->data();
     // Most keystrokes leave the frames as they were (a note, half a beacon line), so the chart
-    // is redrawn only when what it shows changes.
-    bool changed = channel != m_channel || unit != m_unit || count != points.size();
+    // is redrawn only when what it shows changes. A plot cut short is drawn in any case.
+    m_changed = isPlotting() || channel != m_channel || unit != m_unit ||
+                store.count() != m_graph->data()->size();
+    m_store = &store;
     m_channel = channel;
     m_unit = unit;
+    startSync();
+    continuePlot(sliceFrames);
+}
 
-    // The graph's own points are updated in place: frames past the count go, new frames are
-    // appended, and in between only values that differ are written. No copy of the data.
-    if (points.size() > count)
-        points.removeAfter(static_cast<double>(count));
-    for (int n = points.size() + 1; n <= count; ++n)
-        points.add(QCPGraphData(static_cast<double>(n), 0.0));
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -lowest;
-    auto point = points.begin();
-    for (const TelemetryFrame &frame : store.frames()) {
-        const double value = frame.value(channel);
-        if (point->value != value) {
-            point->value = value;
-            changed = true;
-        }
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
-        ++point;
+void HistoryChart::completePlot()
+{
+    if (isPlotting())
+        continuePlot(std::numeric_limits<qint64>::max());
+}
+
+void HistoryChart::startSync()
+{
+    m_synced = 0;
+    m_syncCount = m_store->count();
+    m_lowest = std::numeric_limits<double>::infinity();
+    m_highest = -m_lowest;
+}
+
+void HistoryChart::continuePlot(qint64 frameBudget)
+{
+    m_slicer.stop();
+    if (m_store->count() != m_syncCount) {
+        // The frames changed under a long plot: start over.
+        m_changed = true;
+        startSync();
     }
-    if (!changed)
+    if (!syncPoints(frameBudget)) {
+        m_slicer.start();
+        return;
+    }
+    if (!m_changed)
         return;
 
+    const qint64 count = m_syncCount;
     if (count > 0) {
         // Frames sit in the middle of their category, as on a category axis; the value axis
         // spans the data with a little room above and below.
         m_chart->xAxis->setRange(0.5, static_cast<double>(count) + 0.5);
-        const double pad = highest > lowest ? (highest - lowest) * 0.05 : 1.0;
-        m_chart->yAxis->setRange(lowest - pad, highest + pad);
+        const double pad = m_highest > m_lowest ? (m_highest - m_lowest) * 0.05 : 1.0;
+        m_chart->yAxis->setRange(m_lowest - pad, m_highest + pad);
     } else {
         // Ranges left from the last frames would frame an empty chart under a new caption.
         m_chart->xAxis->setRange(m_emptyKeyLower, m_emptyKeyUpper);
         m_chart->yAxis->setRange(m_emptyValueLower, m_emptyValueUpper);
     }
     m_chart->replot();
+}
+
+bool HistoryChart::syncPoints(qint64 frameBudget)
+{
+    // The graph's own points are updated in place: frames past the count go, new frames are
+    // appended, and in between only values that differ are written. No copy of the data.
+    QCPGraphDataContainer &points = *m_graph->data();
+    const auto frames = m_store->frames();
+    const auto count = static_cast<qint64>(frames.size());
+    if (points.size() > count)
+        points.removeAfter(static_cast<double>(count));
+    const qint64 end = count - m_synced > frameBudget ? m_synced + frameBudget : count;
+
+    qint64 n = m_synced;
+    const qint64 held = std::min<qint64>(end, points.size());
+    for (auto point = points.begin() + n; n < held; ++n, ++point) {
+        const double value = frames[static_cast<std::size_t>(n)].value(m_channel);
+        if (point->value != value) {
+            point->value = value;
+            m_changed = true;
+        }
+        m_lowest = std::min(m_lowest, value);
+        m_highest = std::max(m_highest, value);
+    }
+    if (n < end) {
+        QVector<QCPGraphData> added;
+        added.reserve(end - n);
+        for (; n < end; ++n) {
+            const double value = frames[static_cast<std::size_t>(n)].value(m_channel);
+            added.append(QCPGraphData(static_cast<double>(n + 1), value));
+            m_lowest = std::min(m_lowest, value);
+            m_highest = std::max(m_highest, value);
+        }
+        points.add(added, true);
+        m_changed = true;
+    }
+    m_synced = end;
+    return end == count;
 }
 
 QString HistoryChart::toolTipAt(QPointF pos) const

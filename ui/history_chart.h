@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QTimer>
 
 class QCPGraph;
 class QCustomPlot;
@@ -20,8 +21,14 @@ public:
 
     /// Plots channel 1..8 of frames 1..store.count() and rescales the axes; unit is shown
     /// with hovered values. With no frames the chart is empty and its axes span what they
-    /// spanned before the first plot.
+    /// spanned before the first plot. A history of more than about a million frames comes in
+    /// over several turns of the event loop and is drawn once it is all in; store must stay
+    /// alive until then, and a change to it meanwhile must be followed by a new call.
     void plotChannel(const FrameStore &store, int channel, const QString &unit);
+    /// True while a long history is still coming into the chart.
+    bool isPlotting() const { return m_slicer.isActive(); }
+    /// Brings a long history in at once, so that the chart shows it now.
+    void completePlot();
 
     /// What hovering at pos (chart coordinates) tells: the frame number and value of the point
     /// of the line under the pointer, or the chart's tool tip off the line.
@@ -31,6 +38,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startSync();
+    void continuePlot(qint64 frameBudget);
+    bool syncPoints(qint64 frameBudget);
+
     QCustomPlot *m_chart = nullptr;
     QCPGraph *m_graph = nullptr;
     // The axis ranges of the chart before anything was plotted, in frames and channel units.
@@ -40,6 +51,15 @@ private:
     double m_emptyValueUpper = 0.0;
     int m_channel = 0;
     QString m_unit;
+    // The plot in progress: its frames, how many were brought into the graph of how many, the
+    // range of their values so far, and whether the chart must be drawn anew.
+    const FrameStore *m_store = nullptr;
+    QTimer m_slicer;
+    qint64 m_synced = 0;
+    qint64 m_syncCount = 0;
+    double m_lowest = 0.0;
+    double m_highest = 0.0;
+    bool m_changed = false;
 };
 
 } // namespace corvessa

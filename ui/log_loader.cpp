@@ -271,6 +271,7 @@ bool LogLoader::beginFill()
     m_heldBack.clear();
     m_wasReadOnly = m_target->isReadOnly();
 
+    emit filling(m_lines);
     // Undo off: the old text and the loaded one would both stay in the undo history.
     m_target->setPlainText(QString());
     m_target->document()->setUndoRedoEnabled(false);

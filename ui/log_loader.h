@@ -54,6 +54,8 @@ public:
 signals:
     /// Progress of the current pass, 0 to 100, with what it does ("Checking pass.log").
     void progressChanged(int percent, const QString &what);
+    /// The box is about to receive a text of about lines lines.
+    void filling(qint64 lines);
     /// The text is in the box.
     void finished();
     /// The load stopped on the given reason; the box holds what it held before.

@@ -190,6 +190,8 @@ private slots:
     void chartFollowsEditsThatKeepTheCount();
     void chartWithoutFramesHasItsEmptyAxes_data();
     void chartWithoutFramesHasItsEmptyAxes();
+    void longHistoryIsPlottedOverSeveralTurns_data();
+    void longHistoryIsPlottedOverSeveralTurns();
     void hoveringTheLine();
     void shiftReturnEndsALine_data();
     void shiftReturnEndsALine();
@@ -545,6 +547,76 @@ void Form1Test::chartWithoutFramesHasItsEmptyAxes()
     QCOMPARE(window.frame1Caption(), QStringLiteral("OBC Mode"));
     QCOMPARE(window.chart()->xAxis->range(), emptyKeys);
     QCOMPARE(window.chart()->yAxis->range(), emptyValues);
+}
+
+namespace {
+
+// Frames whose channel c holds c * 10 + n % 7 for frame n.
+void appendFrames(corvessa::FrameStore &store, qint64 count)
+{
+    for (qint64 n = store.count() + 1, last = store.count() + count; n <= last; ++n) {
+        corvessa::TelemetryFrame &frame = store.append();
+        for (int channel = 1; channel <= 8; ++channel)
+            frame.values.at(static_cast<std::size_t>(channel)) =
+                channel * 10.0 + static_cast<double>(n % 7);
+    }
+}
+
+} // namespace
+
+void Form1Test::longHistoryIsPlottedOverSeveralTurns_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<qint64>("frames");
+
+    constexpr qint64 longHistory = 1'500'000;
+    QTest::newRow("nothing") << "" << 2 << longHistory;
+    QTest::newRow("another channel chosen") << "channel" << 5 << longHistory;
+    QTest::newRow("frames added without a new plot") << "frames" << 2 << longHistory + 1000;
+    QTest::newRow("a screenshot wants it at once") << "complete" << 2 << longHistory;
+}
+
+void Form1Test::longHistoryIsPlottedOverSeveralTurns()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, channel);
+    QFETCH(qint64, frames);
+
+    corvessa::HistoryChart chart;
+    chart.show();
+    auto *plot = chart.findChild<QCustomPlot *>(QStringLiteral("MSChart1"));
+    QVERIFY(plot);
+    corvessa::FrameStore store;
+    appendFrames(store, 1'500'000);
+
+    // The call returns with the event loop's work undone, the old (empty) chart still shown.
+    chart.plotChannel(store, 2, QStringLiteral("V"));
+    QVERIFY(chart.isPlotting());
+    QCOMPARE(plot->xAxis->range().upper, corvessa::HistoryChart()
+                                             .findChild<QCustomPlot *>(QStringLiteral("MSChart1"))
+                                             ->xAxis->range()
+                                             .upper);
+    if (meanwhile == QLatin1String("channel"))
+        chart.plotChannel(store, channel, QString());
+    else if (meanwhile == QLatin1String("frames"))
+        appendFrames(store, frames - store.count());
+    if (meanwhile == QLatin1String("complete"))
+        chart.completePlot();
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!chart.isPlotting(), 20000);
+    QVERIFY(!chart.isPlotting());
+
+    const QCPGraphDataContainer &points = *plot->graph(0)->data();
+    QCOMPARE(points.size(), frames);
+    for (qint64 n : {qint64{1}, qint64{2}, frames / 2, frames - 1, frames}) {
+        const auto point = points.at(static_cast<int>(n - 1));
+        QCOMPARE(point->key, static_cast<double>(n));
+        QCOMPARE(point->value, channel * 10.0 + static_cast<double>(n % 7));
+    }
+    QCOMPARE(plot->xAxis->range().upper, static_cast<double>(frames) + 0.5);
+    QVERIFY(plot->yAxis->range().contains(channel * 10.0) &&
+            plot->yAxis->range().contains(channel * 10.0 + 6.0));
 }
 
 void Form1Test::shiftReturnEndsALine_data()
