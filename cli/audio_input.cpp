@@ -1,6 +1,7 @@
 #include "cli/audio_input.h"
 
 #include "audio/audio_reader.h"
+#include "audio/read_ahead.h"
 
 #include <cstdio>
 #include <utility>
@@ -58,11 +59,12 @@ bool decodeAudioFile(const std::string &path, const cw::Hints &hints, bool progr
     };
     {
         ProgressBar bar(path, progress && reader.durationS() > 60);
+        audio::ReadAhead ahead(reader);
         std::vector<float> block;
-        while (reader.read(block)) {
+        while (ahead.read(block)) {
             decoder.feed(block);
             handOver();
-            bar.show(reader.progress());
+            bar.show(ahead.progress());
         }
     }
     // Whatever was heard before a fault is still decided and handed over.

@@ -2,6 +2,7 @@
 
 #include "audio/audio_format.h"
 #include "audio/audio_reader.h"
+#include "audio/read_ahead.h"
 #include "cw/cw_decoder.h"
 #include "cw/transcript.h"
 #include "ui/fft_planning.h"
@@ -93,10 +94,11 @@ void RecordingDecoder::start(const QString &path)
             post([this, batch] { emit linesReady(batch); });
         };
         std::vector<float> block;
-        while (!stop->load() && reader.read(block)) {
+        audio::ReadAhead ahead(reader);
+        while (!stop->load() && ahead.read(block)) {
             decoder.feed(block);
             handOver();
-            const int now = static_cast<int>(reader.progress() * 100);
+            const int now = static_cast<int>(ahead.progress() * 100);
             if (now != percent) {
                 percent = now;
                 post([this, now] { emit progressChanged(now); });

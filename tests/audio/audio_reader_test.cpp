@@ -1,4 +1,5 @@
 #include "audio/audio_reader.h"
+#include "audio/read_ahead.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 
@@ -8,8 +9,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <optional>
 #include <sndfile.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace audio {
@@ -70,17 +73,22 @@ struct ReadAll
     double lastProgress = 0;
 };
 
-ReadAll readAll(const fs::path &path)
+// Everything the file gives, read directly or through a ReadAhead of the given depth.
+ReadAll readAll(const fs::path &path, std::size_t aheadDepth = 0)
 {
     AudioReader reader(path.string());
     ReadAll result;
     result.rate = reader.sampleRate();
     result.duration = reader.durationS();
+    std::optional<ReadAhead> ahead;
+    if (aheadDepth > 0)
+        ahead.emplace(reader, aheadDepth);
     std::vector<float> block;
-    while (reader.read(block, 4096)) {
+    while (ahead ? ahead->read(block) : reader.read(block, 4096)) {
         result.samples.insert(result.samples.end(), block.begin(), block.end());
-        result.progressRose = result.progressRose && reader.progress() >= result.lastProgress;
-        result.lastProgress = reader.progress();
+        const double progress = ahead ? ahead->progress() : reader.progress();
+        result.progressRose = result.progressRose && progress >= result.lastProgress;
+        result.lastProgress = progress;
     }
     result.error = reader.error();
     return result;
@@ -225,6 +233,60 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"TruncatedMp3", "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
                               "", 0.5, 8000, 80000, "truncated", 3}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// Reading ahead on a thread hands out the same samples and the same fault, however deep.
+class ReadAheadTest : public TempFolder, public testing::WithParamInterface<std::size_t>
+{
+};
+
+TEST_P(ReadAheadTest, DeliversWhatTheReaderDelivers)
+{
+    siggen::Options options;
+    options.sampleRate = 8000;
+    options.content = siggen::Content::Noise;
+    options.durationS = 10;
+    const auto samples = siggen::generate(options).samples;
+    for (const auto &[name, format, keepShare] :
+         {std::tuple{"whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0},
+          std::tuple{"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5},
+          std::tuple{"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5}}) {
+        SCOPED_TRACE(name);
+        const fs::path path = file(name);
+        writeFile(path, samples, 8000, 1, format);
+        if (keepShare < 1)
+            fs::resize_file(path, static_cast<std::uintmax_t>(
+                                      static_cast<double>(fs::file_size(path)) * keepShare));
+        const ReadAll direct = readAll(path);
+        const ReadAll ahead = readAll(path, GetParam());
+        EXPECT_EQ(ahead.samples, direct.samples);
+        EXPECT_EQ(ahead.error, direct.error);
+        EXPECT_EQ(ahead.error.empty(), keepShare == 1);
+        EXPECT_TRUE(ahead.progressRose);
+        EXPECT_EQ(ahead.lastProgress, direct.lastProgress);
+    }
+}
+
+// A caller that stops early does not wait for the rest of the file.
+TEST_P(ReadAheadTest, StopsWithTheCaller)
+{
+    siggen::Options options;
+    options.sampleRate = 48000;
+    options.content = siggen::Content::Noise;
+    options.durationS = 60;
+    const fs::path path = file("long.wav");
+    writeFile(path, siggen::generate(options).samples, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    AudioReader reader(path.string());
+    std::vector<float> block;
+    {
+        ReadAhead ahead(reader, GetParam());
+        ASSERT_TRUE(ahead.read(block));
+    }
+    // The reader stopped a few blocks in, and is the caller's again.
+    EXPECT_LT(reader.progress(), 0.5);
+    ASSERT_TRUE(reader.read(block));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ReadAheadTest, testing::Values(1, 3, 8));
 
 } // namespace
 } // namespace audio
