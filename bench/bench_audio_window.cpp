@@ -9,6 +9,7 @@
 // Usage: corvessa_audio_window_bench [FOLDER]   (the recording is written there, default /tmp)
 
 #include "audio/audio_reader.h"
+#include "audio/read_ahead.h"
 #include "cw/cw_decoder.h"
 #include "decoder/frame_store.h"
 #include "tools/siggen/beacon_signal.h"
@@ -140,15 +141,17 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
     }
     const double seconds = signal.durationS();
 
-    // The same file without the window: reading and decoding alone, on this thread.
+    // The same file without the window: reading (ahead, on a thread, as the window does) and
+    // decoding alone.
     QElapsedTimer alone;
     alone.start();
     double start = cpuSeconds();
     {
         audio::AudioReader reader(QFile::encodeName(path).toStdString());
         cw::Decoder decoder(reader.sampleRate());
+        audio::ReadAhead ahead(reader);
         std::vector<float> block;
-        while (reader.read(block)) {
+        while (ahead.read(block)) {
             decoder.feed(block);
             decoder.takeEvents();
         }
