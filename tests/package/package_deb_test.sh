@@ -66,7 +66,14 @@ check_window() {
         wait "$pid" || true
         return
     fi
-    sleep 2 # running for a while, and painted
+    # Running for a while, and painted: the input box shows the log's text in more than one
+    # colour. A loaded machine may take its time for the first paint.
+    sleep 2
+    for _ in $(seq 50); do
+        (($(import -window "$id" -crop 600x50+10+40 txt:- | awk 'NR > 1 { print $3 }' |
+            sort -u | wc -l) > 1)) && break
+        sleep 0.2
+    done
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" || status=$?
         fail "window ($case): ended by itself with status $status; its output:"
