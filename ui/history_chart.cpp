@@ -91,8 +91,9 @@ void HistoryChart::plotChannel(const FrameStore &store, int channel, const QStri
 {
     // Most keystrokes leave the frames as they were (a note, half a beacon line), so the chart
     // is redrawn only when what it shows changes. A plot cut short is drawn in any case.
-    m_changed = isPlotting() || channel != m_channel || unit != m_unit ||
+    m_changed = isPlotting() || m_interrupted || channel != m_channel || unit != m_unit ||
                 store.count() != m_graph->data()->size();
+    m_interrupted = false;
     m_store = &store;
     m_channel = channel;
     m_unit = unit;
@@ -118,9 +119,10 @@ void HistoryChart::continuePlot(qint64 frameBudget)
 {
     m_slicer.stop();
     if (m_store->count() != m_syncCount) {
-        // The frames changed under a long plot: start over.
-        m_changed = true;
-        startSync();
+        // The frames changed under a long plot (a log coming in, which is plotted when it is
+        // all in): the chart shows what it showed until the next plot.
+        m_interrupted = true;
+        return;
     }
     if (!syncPoints(frameBudget)) {
         m_slicer.start();

@@ -23,7 +23,8 @@ public:
     /// with hovered values. With no frames the chart is empty and its axes span what they
     /// spanned before the first plot. A history of more than about a million frames comes in
     /// over several turns of the event loop and is drawn once it is all in; store must stay
-    /// alive until then, and a change to it meanwhile must be followed by a new call.
+    /// alive until then. A change to the frames meanwhile stops it, and the chart shows what it
+    /// showed until the next call.
     void plotChannel(const FrameStore &store, int channel, const QString &unit);
     /// True while a long history is still coming into the chart.
     bool isPlotting() const { return m_slicer.isActive(); }
@@ -60,6 +61,7 @@ private:
     double m_lowest = 0.0;
     double m_highest = 0.0;
     bool m_changed = false;
+    bool m_interrupted = false; // a plot stopped by a change to its frames
 };
 
 } // namespace corvessa

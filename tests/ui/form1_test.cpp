@@ -573,7 +573,7 @@ void Form1Test::longHistoryIsPlottedOverSeveralTurns_data()
     constexpr qint64 longHistory = 1'500'000;
     QTest::newRow("nothing") << "" << 2 << longHistory;
     QTest::newRow("another channel chosen") << "channel" << 5 << longHistory;
-    QTest::newRow("frames added without a new plot") << "frames" << 2 << longHistory + 1000;
+    QTest::newRow("frames added, then plotted") << "frames" << 2 << longHistory + 1000;
     QTest::newRow("a screenshot wants it at once") << "complete" << 2 << longHistory;
 }
 
@@ -597,10 +597,19 @@ void Form1Test::longHistoryIsPlottedOverSeveralTurns()
                                              .findChild<QCustomPlot *>(QStringLiteral("MSChart1"))
                                              ->xAxis->range()
                                              .upper);
-    if (meanwhile == QLatin1String("channel"))
+    if (meanwhile == QLatin1String("channel")) {
         chart.plotChannel(store, channel, QString());
-    else if (meanwhile == QLatin1String("frames"))
+    } else if (meanwhile == QLatin1String("frames")) {
+        // A log coming in: the plot stops and the chart keeps its picture until it is all in.
         appendFrames(store, frames - store.count());
+        QTRY_VERIFY(!chart.isPlotting());
+        QCOMPARE(plot->xAxis->range().upper,
+                 corvessa::HistoryChart()
+                     .findChild<QCustomPlot *>(QStringLiteral("MSChart1"))
+                     ->xAxis->range()
+                     .upper);
+        chart.plotChannel(store, channel, QString());
+    }
     if (meanwhile == QLatin1String("complete"))
         chart.completePlot();
     else
