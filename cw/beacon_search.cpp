@@ -338,6 +338,7 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     int previous = 0;
     for (std::size_t e = 0; e < code.size(); ++e) {
         const int length = code[e] == '-' ? 3 : 1;
+        const std::int64_t previousNominal = nominal;
         if (e > 0)
             nominal += previous * StepsPerDit + IntraGap;
         following.fill(-1e30);
@@ -346,8 +347,16 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
             const int slack = e > 0 ? slackAfter(previous) : 0;
             for (int d = -slack; d <= slack; ++d) {
                 const int from = o - d;
-                if (from >= -Spread && from <= Spread)
-                    carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)]);
+                if (from < -Spread || from > Spread)
+                    continue;
+                // Key-down evidence in the gap inside the character counts against it, as in
+                // the search: else a dah reads as well as two dits (T as I) and every such pair
+                // of characters keeps a small margin however strong the signal.
+                const double gap =
+                    e > 0 ? static_cast<double>(std::min(
+                                0.0f, -llr(previousNominal + from + previous * StepsPerDit)))
+                          : 0.0;
+                carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)] + gap);
             }
             if (carried > -1e29)
                 following[static_cast<std::size_t>(o + Spread)] =
