@@ -42,7 +42,13 @@ constexpr double JitterShare = 0.003;
 // after a line is longer than a word gap; a separator after it is checked once complete.
 constexpr int QuietDits = 4;
 constexpr int PauseDits = 9;
-constexpr int SeparatorDits = 24; // word gap, BT (13 dits), letter gap and slack
+constexpr int SeparatorDits = 23; // word gap, BT (13 dits), two dits key up and slack
+// Key up that confirms a separator's end: its gap and the first dit of a longer character (AR
+// and the full stop share their first five elements).
+constexpr int SeparatorAfter = 2 * StepsPerDit;
+// A line followed by a separator has had its following word gap and the separator to beat
+// rival endings already: it settles sooner, so that a line is out within 3 s at 12 WPM.
+constexpr int SeparatorSettle = 1;
 constexpr double MaxKeyingAround = 3;
 // Longer than any line, in steps: a doubtful line waits this long after its start.
 constexpr std::int64_t PendingSteps = 2100;
@@ -306,11 +312,11 @@ void BeaconSearch::step(std::int64_t k)
             quiet(line.line - QuietDits * StepsPerDit, QuietDits) &&
             (pause ? quiet(ended, PauseDits)
                    : quiet(ended, WordGap / StepsPerDit - 1) && !quiet(ended, PauseDits) &&
-                         separatorFollows(ended))) {
+                         separatorAfter(ended) >= 0)) {
             tracker.loss = loss;
             tracker.end = ended;
         }
-        if (tracker.end >= 0 && ended - tracker.end >= SettleSteps) {
+        if (tracker.end >= 0 && ended - tracker.end >= (pause ? SettleSteps : SeparatorSettle)) {
             const std::int64_t end = tracker.end;
             tracker = {};
             decide(end);
@@ -323,7 +329,8 @@ void BeaconSearch::step(std::int64_t k)
     }
 }
 
-double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next) const
+double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next,
+                                int after) const
 {
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
@@ -371,11 +378,10 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
         // Impossible: too long to leave a letter gap before the next character, or reaching past
         // the evidence in so far.
         if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
-            end + o + LetterGap > m_pushed)
+            (next >= 0 && end + o + LetterGap - LetterSlack > next) || end + o + after > m_pushed)
             continue;
-        // Without a next character: a letter gap follows.
-        const std::int64_t until = next >= 0 ? next : end + o + LetterGap;
+        // Without a next character: `after` steps of key up follow.
+        const std::int64_t until = next >= 0 ? next : end + o + after;
         double gap = 0;
         for (std::int64_t w = end + o; w + StepsPerDit <= until; w += StepsPerDit)
             gap += static_cast<double>(std::min(0.0f, -llr(w)));
@@ -408,24 +414,24 @@ bool BeaconSearch::quiet(std::int64_t from, int dits) const
     return keyed <= MaxKeyingAround;
 }
 
-bool BeaconSearch::separatorFollows(std::int64_t end) const
+std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
 {
     // The next keying starts after about a word gap, and reads best as BT or AR by a margin.
     std::int64_t begin = end + WordGap - WordSlack;
     while (begin <= end + WordGap + WordSlack && llr(begin) <= 0)
         ++begin;
     if (begin > end + WordGap + WordSlack)
-        return false;
+        return -1;
     double separator = -1e30;
     double other = -1e30;
     for (const auto &symbol : MorseCode::symbols()) {
-        const double score = localScore(symbol.code, begin, -1);
+        const double score = localScore(symbol.code, begin, -1, SeparatorAfter);
         if (symbol.text == '=' || symbol.text == '+')
             separator = std::max(separator, score);
         else
             other = std::max(other, score);
     }
-    return separator > other + MinMargin;
+    return separator > other + MinMargin ? begin : -1;
 }
 
 void BeaconSearch::decide(std::int64_t end)
@@ -448,6 +454,7 @@ void BeaconSearch::decide(std::int64_t end)
         at = ending.previous;
     }
 
+    const std::int64_t separator = separatorAfter(end);
     // Each character against every Morse character at the same place.
     double confidence = 1;
     bool clear = true;
@@ -456,7 +463,10 @@ void BeaconSearch::decide(std::int64_t end)
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
         const std::int64_t begin = begins[static_cast<std::size_t>(p)];
-        const std::int64_t next = p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : -1;
+        // The last character is compared with longer ones too (a lost final dit), but none may
+        // reach into a separator that follows the line.
+        const std::int64_t next =
+            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separator;
         const double own = localScore(MorseCode::code(chosen), begin, next);
         double others = 0;
         double closest = 1e30;
