@@ -246,6 +246,28 @@ void BeaconSearch::step(std::int64_t k)
 
     const float dit = llr(k);
     const float dah = dit + llr(k + StepsPerDit) + llr(k + 2 * StepsPerDit);
+    // A mark after another starts an intra gap and its slack later; the gap's window starts at
+    // k - IntraGap - d whatever the length of the mark before. Per step: the gap penalties and the
+    // rows of states each offset reads (null before a restart).
+    constexpr int MaxSlack = IntraSlack + 1;
+    constexpr std::size_t Offsets = 2 * MaxSlack + 1;
+    std::array<double, Offsets> gaps{};
+    std::array<const Path *, Offsets> afterDit{};
+    std::array<const Path *, Offsets> afterDah{};
+    std::array<const double *, Offsets> freeAfterDit{};
+    std::array<const double *, Offsets> freeAfterDah{};
+    for (int d = -MaxSlack; d <= MaxSlack; ++d) {
+        const auto i = static_cast<std::size_t>(d + MaxSlack);
+        gaps[i] = gapPenalty(k - IntraGap - d, 1);
+        const std::int64_t fromDit = k - (StepsPerDit + IntraGap) - d;
+        const std::int64_t fromDah = k - (3 * StepsPerDit + IntraGap) - d;
+        afterDit[i] = fromDit >= m_start ? &m_paths[slot(fromDit) * m_elements.size()] : nullptr;
+        afterDah[i] = fromDah >= m_start ? &m_paths[slot(fromDah) * m_elements.size()] : nullptr;
+        freeAfterDit[i] =
+            fromDit >= m_start ? &m_freePaths[slot(fromDit) * m_freeElements.size()] : nullptr;
+        freeAfterDah[i] =
+            fromDah >= m_start ? &m_freePaths[slot(fromDah) * m_freeElements.size()] : nullptr;
+    }
     for (std::size_t s = 0; s < m_elements.size(); ++s) {
         const auto &element = m_elements[s];
         Path best;
@@ -254,21 +276,24 @@ void BeaconSearch::step(std::int64_t k)
             if (element.position > 0)
                 best.begin = k;
         } else {
-            const int back = element.previousLength * StepsPerDit + IntraGap;
             const int slack = slackAfter(element.previousLength);
+            const auto &rows = element.previousLength == 3 ? afterDah : afterDit;
+            const Path *chosen = nullptr;
             for (int d = -slack; d <= slack; ++d) {
-                const std::int64_t from = k - back - d;
-                if (from < m_start)
+                const auto i = static_cast<std::size_t>(d + MaxSlack);
+                if (rows[i] == nullptr)
                     continue;
-                const auto &path = m_paths[slot(from) * m_elements.size() + s - 1];
-                if (path.score < best.score || path.line <= m_floor)
-                    continue;
-                const double score =
-                    path.score + gapPenalty(from + element.previousLength * StepsPerDit, 1);
-                if (score > best.score) {
-                    best = path;
+                const Path &path = rows[i][s - 1];
+                const double score = path.score + gaps[i];
+                if (score > best.score && path.line > m_floor) {
+                    chosen = &path;
                     best.score = score;
                 }
+            }
+            if (chosen != nullptr) {
+                const double score = best.score;
+                best = *chosen;
+                best.score = score;
             }
         }
         if (best.score > Impossible / 2)
@@ -282,14 +307,12 @@ void BeaconSearch::step(std::int64_t k)
         if (element.mark == 0) {
             best = start;
         } else {
-            const int back = element.previousLength * StepsPerDit + IntraGap;
             const int slack = slackAfter(element.previousLength);
+            const auto &rows = element.previousLength == 3 ? freeAfterDah : freeAfterDit;
             for (int d = -slack; d <= slack; ++d) {
-                const std::int64_t from = k - back - d;
-                if (from >= m_start)
-                    best = std::max(best,
-                                    m_freePaths[slot(from) * m_freeElements.size() + s - 1] +
-                                        gapPenalty(from + element.previousLength * StepsPerDit, 1));
+                const auto i = static_cast<std::size_t>(d + MaxSlack);
+                if (rows[i] != nullptr)
+                    best = std::max(best, rows[i][s - 1] + gaps[i]);
             }
         }
         if (best > Impossible / 2)
