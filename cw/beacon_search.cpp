@@ -430,11 +430,10 @@ double BeaconSearch::silence(std::string_view code, std::int64_t begin, std::int
 
 bool BeaconSearch::quiet(std::int64_t from, int dits) const
 {
-    // Key up: little key-down evidence in the dit windows from `from` on.
-    double keyed = 0;
-    for (int j = 0; j < dits; ++j)
-        keyed += static_cast<double>(std::max(0.0f, llr(from + j * StepsPerDit)));
-    return keyed <= MaxKeyingAround;
+    // Key up: little key-down evidence in the windows wholly inside the stretch, a quarter each.
+    // Every window counts, not every fourth: those four steps apart can straddle a dit and miss it
+    // (a line's last dit taken for the pause after a shorter reading).
+    return -gapPenalty(from, dits) <= MaxKeyingAround;
 }
 
 std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
