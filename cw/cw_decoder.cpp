@@ -398,8 +398,15 @@ void Decoder::Impl::gridPoint(double x, double start)
         m_levels.pop_front();
         m_levelStarts.pop_front();
     }
-    // The level of the window LevelLag steps back, from the 80th percentile around it.
-    m_scratch.assign(m_levels.begin(), m_levels.end());
+    // The level of the window LevelLag steps back, from the 80th percentile around it of the
+    // better of each two neighbouring windows: a dit is fully inside only one window of four, so
+    // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
+    // weaker than it is, which made its gaps weak evidence.
+    m_scratch.clear();
+    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i)
+        m_scratch.push_back(std::max(m_levels[i], m_levels[i + 1]));
+    if (m_scratch.empty())
+        m_scratch.assign(m_levels.begin(), m_levels.end());
     auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
     std::nth_element(m_scratch.begin(), q, m_scratch.end());
     // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
