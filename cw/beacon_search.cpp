@@ -30,10 +30,17 @@ constexpr int Lookahead = 2 * StepsPerDit;
 const char *const HexDigits = "0123456789ABCDEF";
 
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
-constexpr double MinMargin = 6;        // every character of a clear line
+// A clear line is judged as a whole: its confidence (the product over its characters of
+// 1 / (1 + sum of e^-margin), about the chance that every character is right) must be 98.5 %, and
+// no character may sit below 4.5 nats (1 % against its closest rival). A line in a fade keeps one
+// or two characters near 5 nats where the signal is weakest; a worst-character rule of 6 nats
+// threw such lines away although the line as a whole was as sure as one with every character at
+// 6 nats.
+constexpr double MinMargin = 4.5; // every character of a clear line
+constexpr double MinConfidence = 0.985;
+constexpr double SeparatorMargin = 6;  // BT or AR over any other character
 constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
 constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
-constexpr double MinConfidence = 0.9;
 // How much better plain Morse of any characters may explain a line's stretch than the line itself
 // before the line is taken for something else (another text cut into beacon characters).
 constexpr double MaxFreeGain = 3;
@@ -453,7 +460,7 @@ std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
         else
             other = std::max(other, score);
     }
-    return separator > other + MinMargin ? begin : -1;
+    return separator > other + SeparatorMargin ? begin : -1;
 }
 
 void BeaconSearch::decide(std::int64_t end)
