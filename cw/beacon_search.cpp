@@ -30,10 +30,17 @@ constexpr int Lookahead = 2 * StepsPerDit;
 const char *const HexDigits = "0123456789ABCDEF";
 
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
-constexpr double MinMargin = 6;        // every character of a clear line
+// A clear line is judged as a whole: its confidence (the product over its characters of
+// 1 / (1 + sum of e^-margin), about the chance that every character is right) must be 98.5 %, and
+// no character may sit below 4.5 nats (1 % against its closest rival). A line in a fade keeps one
+// or two characters near 5 nats where the signal is weakest; a worst-character rule of 6 nats
+// threw such lines away although the line as a whole was as sure as one with every character at
+// 6 nats.
+constexpr double MinMargin = 4.5; // every character of a clear line
+constexpr double MinConfidence = 0.985;
+constexpr double SeparatorMargin = 6;  // BT or AR over any other character
 constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
 constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
-constexpr double MinConfidence = 0.9;
 // How much better plain Morse of any characters may explain a line's stretch than the line itself
 // before the line is taken for something else (another text cut into beacon characters).
 constexpr double MaxFreeGain = 3;
@@ -42,7 +49,13 @@ constexpr double JitterShare = 0.003;
 // after a line is longer than a word gap; a separator after it is checked once complete.
 constexpr int QuietDits = 4;
 constexpr int PauseDits = 9;
-constexpr int SeparatorDits = 24; // word gap, BT (13 dits), letter gap and slack
+constexpr int SeparatorDits = 23; // word gap, BT (13 dits), two dits key up and slack
+// Key up that confirms a separator's end: its gap and the first dit of a longer character (AR
+// and the full stop share their first five elements).
+constexpr int SeparatorAfter = 2 * StepsPerDit;
+// A line followed by a separator has had its following word gap and the separator to beat
+// rival endings already: it settles sooner, so that a line is out within 3 s at 12 WPM.
+constexpr int SeparatorSettle = 1;
 constexpr double MaxKeyingAround = 3;
 // Longer than any line, in steps: a doubtful line waits this long after its start.
 constexpr std::int64_t PendingSteps = 2100;
@@ -240,6 +253,28 @@ void BeaconSearch::step(std::int64_t k)
 
     const float dit = llr(k);
     const float dah = dit + llr(k + StepsPerDit) + llr(k + 2 * StepsPerDit);
+    // A mark after another starts an intra gap and its slack later; the gap's window starts at
+    // k - IntraGap - d whatever the length of the mark before. Per step: the gap penalties and the
+    // rows of states each offset reads (null before a restart).
+    constexpr int MaxSlack = IntraSlack + 1;
+    constexpr std::size_t Offsets = 2 * MaxSlack + 1;
+    std::array<double, Offsets> gaps{};
+    std::array<const Path *, Offsets> afterDit{};
+    std::array<const Path *, Offsets> afterDah{};
+    std::array<const double *, Offsets> freeAfterDit{};
+    std::array<const double *, Offsets> freeAfterDah{};
+    for (int d = -MaxSlack; d <= MaxSlack; ++d) {
+        const auto i = static_cast<std::size_t>(d + MaxSlack);
+        gaps[i] = gapPenalty(k - IntraGap - d, 1);
+        const std::int64_t fromDit = k - (StepsPerDit + IntraGap) - d;
+        const std::int64_t fromDah = k - (3 * StepsPerDit + IntraGap) - d;
+        afterDit[i] = fromDit >= m_start ? &m_paths[slot(fromDit) * m_elements.size()] : nullptr;
+        afterDah[i] = fromDah >= m_start ? &m_paths[slot(fromDah) * m_elements.size()] : nullptr;
+        freeAfterDit[i] =
+            fromDit >= m_start ? &m_freePaths[slot(fromDit) * m_freeElements.size()] : nullptr;
+        freeAfterDah[i] =
+            fromDah >= m_start ? &m_freePaths[slot(fromDah) * m_freeElements.size()] : nullptr;
+    }
     for (std::size_t s = 0; s < m_elements.size(); ++s) {
         const auto &element = m_elements[s];
         Path best;
@@ -248,21 +283,24 @@ void BeaconSearch::step(std::int64_t k)
             if (element.position > 0)
                 best.begin = k;
         } else {
-            const int back = element.previousLength * StepsPerDit + IntraGap;
             const int slack = slackAfter(element.previousLength);
+            const auto &rows = element.previousLength == 3 ? afterDah : afterDit;
+            const Path *chosen = nullptr;
             for (int d = -slack; d <= slack; ++d) {
-                const std::int64_t from = k - back - d;
-                if (from < m_start)
+                const auto i = static_cast<std::size_t>(d + MaxSlack);
+                if (rows[i] == nullptr)
                     continue;
-                const auto &path = m_paths[slot(from) * m_elements.size() + s - 1];
-                if (path.score < best.score || path.line <= m_floor)
-                    continue;
-                const double score =
-                    path.score + gapPenalty(from + element.previousLength * StepsPerDit, 1);
-                if (score > best.score) {
-                    best = path;
+                const Path &path = rows[i][s - 1];
+                const double score = path.score + gaps[i];
+                if (score > best.score && path.line > m_floor) {
+                    chosen = &path;
                     best.score = score;
                 }
+            }
+            if (chosen != nullptr) {
+                const double score = best.score;
+                best = *chosen;
+                best.score = score;
             }
         }
         if (best.score > Impossible / 2)
@@ -276,14 +314,12 @@ void BeaconSearch::step(std::int64_t k)
         if (element.mark == 0) {
             best = start;
         } else {
-            const int back = element.previousLength * StepsPerDit + IntraGap;
             const int slack = slackAfter(element.previousLength);
+            const auto &rows = element.previousLength == 3 ? freeAfterDah : freeAfterDit;
             for (int d = -slack; d <= slack; ++d) {
-                const std::int64_t from = k - back - d;
-                if (from >= m_start)
-                    best = std::max(best,
-                                    m_freePaths[slot(from) * m_freeElements.size() + s - 1] +
-                                        gapPenalty(from + element.previousLength * StepsPerDit, 1));
+                const auto i = static_cast<std::size_t>(d + MaxSlack);
+                if (rows[i] != nullptr)
+                    best = std::max(best, rows[i][s - 1] + gaps[i]);
             }
         }
         if (best > Impossible / 2)
@@ -306,11 +342,11 @@ void BeaconSearch::step(std::int64_t k)
             quiet(line.line - QuietDits * StepsPerDit, QuietDits) &&
             (pause ? quiet(ended, PauseDits)
                    : quiet(ended, WordGap / StepsPerDit - 1) && !quiet(ended, PauseDits) &&
-                         separatorFollows(ended))) {
+                         separatorAfter(ended) >= 0)) {
             tracker.loss = loss;
             tracker.end = ended;
         }
-        if (tracker.end >= 0 && ended - tracker.end >= SettleSteps) {
+        if (tracker.end >= 0 && ended - tracker.end >= (pause ? SettleSteps : SeparatorSettle)) {
             const std::int64_t end = tracker.end;
             tracker = {};
             decide(end);
@@ -323,7 +359,8 @@ void BeaconSearch::step(std::int64_t k)
     }
 }
 
-double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next) const
+double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next,
+                                int after) const
 {
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
@@ -338,6 +375,7 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
     int previous = 0;
     for (std::size_t e = 0; e < code.size(); ++e) {
         const int length = code[e] == '-' ? 3 : 1;
+        const std::int64_t previousNominal = nominal;
         if (e > 0)
             nominal += previous * StepsPerDit + IntraGap;
         following.fill(-1e30);
@@ -346,8 +384,16 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
             const int slack = e > 0 ? slackAfter(previous) : 0;
             for (int d = -slack; d <= slack; ++d) {
                 const int from = o - d;
-                if (from >= -Spread && from <= Spread)
-                    carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)]);
+                if (from < -Spread || from > Spread)
+                    continue;
+                // Key-down evidence in the gap inside the character counts against it, as in
+                // the search: else a dah reads as well as two dits (T as I) and every such pair
+                // of characters keeps a small margin however strong the signal.
+                const double gap =
+                    e > 0 ? static_cast<double>(std::min(
+                                0.0f, -llr(previousNominal + from + previous * StepsPerDit)))
+                          : 0.0;
+                carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)] + gap);
             }
             if (carried > -1e29)
                 following[static_cast<std::size_t>(o + Spread)] =
@@ -362,11 +408,10 @@ double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::
         // Impossible: too long to leave a letter gap before the next character, or reaching past
         // the evidence in so far.
         if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
-            end + o + LetterGap > m_pushed)
+            (next >= 0 && end + o + LetterGap - LetterSlack > next) || end + o + after > m_pushed)
             continue;
-        // Without a next character: a letter gap follows.
-        const std::int64_t until = next >= 0 ? next : end + o + LetterGap;
+        // Without a next character: `after` steps of key up follow.
+        const std::int64_t until = next >= 0 ? next : end + o + after;
         double gap = 0;
         for (std::int64_t w = end + o; w + StepsPerDit <= until; w += StepsPerDit)
             gap += static_cast<double>(std::min(0.0f, -llr(w)));
@@ -392,31 +437,30 @@ double BeaconSearch::silence(std::string_view code, std::int64_t begin, std::int
 
 bool BeaconSearch::quiet(std::int64_t from, int dits) const
 {
-    // Key up: little key-down evidence in the dit windows from `from` on.
-    double keyed = 0;
-    for (int j = 0; j < dits; ++j)
-        keyed += static_cast<double>(std::max(0.0f, llr(from + j * StepsPerDit)));
-    return keyed <= MaxKeyingAround;
+    // Key up: little key-down evidence in the windows wholly inside the stretch, a quarter each.
+    // Every window counts, not every fourth: those four steps apart can straddle a dit and miss it
+    // (a line's last dit taken for the pause after a shorter reading).
+    return -gapPenalty(from, dits) <= MaxKeyingAround;
 }
 
-bool BeaconSearch::separatorFollows(std::int64_t end) const
+std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
 {
     // The next keying starts after about a word gap, and reads best as BT or AR by a margin.
     std::int64_t begin = end + WordGap - WordSlack;
     while (begin <= end + WordGap + WordSlack && llr(begin) <= 0)
         ++begin;
     if (begin > end + WordGap + WordSlack)
-        return false;
+        return -1;
     double separator = -1e30;
     double other = -1e30;
     for (const auto &symbol : MorseCode::symbols()) {
-        const double score = localScore(symbol.code, begin, -1);
+        const double score = localScore(symbol.code, begin, -1, SeparatorAfter);
         if (symbol.text == '=' || symbol.text == '+')
             separator = std::max(separator, score);
         else
             other = std::max(other, score);
     }
-    return separator > other + MinMargin;
+    return separator > other + SeparatorMargin ? begin : -1;
 }
 
 void BeaconSearch::decide(std::int64_t end)
@@ -439,6 +483,7 @@ void BeaconSearch::decide(std::int64_t end)
         at = ending.previous;
     }
 
+    const std::int64_t separator = separatorAfter(end);
     // Each character against every Morse character at the same place.
     double confidence = 1;
     bool clear = true;
@@ -447,7 +492,10 @@ void BeaconSearch::decide(std::int64_t end)
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
         const std::int64_t begin = begins[static_cast<std::size_t>(p)];
-        const std::int64_t next = p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : -1;
+        // The last character is compared with longer ones too (a lost final dit), but none may
+        // reach into a separator that follows the line.
+        const std::int64_t next =
+            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separator;
         const double own = localScore(MorseCode::code(chosen), begin, next);
         double others = 0;
         double closest = 1e30;

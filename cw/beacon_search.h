@@ -92,12 +92,15 @@ private:
     void step(std::int64_t k);
     void decide(std::int64_t end);
     void release(BeaconCandidate candidate);
-    // A character read from `begin`, the next one starting at `next` (-1: a letter gap follows).
-    double localScore(std::string_view code, std::int64_t begin, std::int64_t next) const;
+    // A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
+    // follow, a letter gap unless told).
+    double localScore(std::string_view code, std::int64_t begin, std::int64_t next,
+                      int after = 3 * 4) const;
     // The same stretch read as key up throughout.
     double silence(std::string_view code, std::int64_t begin, std::int64_t next) const;
     bool quiet(std::int64_t from, int dits) const;
-    bool separatorFollows(std::int64_t end) const;
+    // Where a separator (BT or AR after a word gap) starts after a line ending at `end`, or -1.
+    std::int64_t separatorAfter(std::int64_t end) const;
 
     std::array<std::string, Positions> m_characters; // allowed characters per position
     std::array<bool, Positions> m_wordGapBefore{};

@@ -123,6 +123,8 @@ struct Decoder::Impl
     std::int64_t m_gridCount = 0;
     std::deque<double> m_levels; // normalised window powers awaiting their signal level
     std::deque<double> m_levelStarts;
+    std::int64_t m_levelsFirst = 0; // windows since the last restart before m_levels.front()
+    std::int64_t m_levelsDone = 0;  // windows since the last restart given a likelihood ratio
     std::vector<double> m_scratch;
     struct GridTime
     {
@@ -358,6 +360,8 @@ void Decoder::Impl::runGrid()
                 m_gridAt = std::max(restart, 0.0);
                 m_levels.clear();
                 m_levelStarts.clear();
+                m_levelsFirst = 0;
+                m_levelsDone = 0;
                 m_search.restart(m_gridCount);
                 m_llrCount = m_gridCount;
                 m_text.restart(m_gridCount);
@@ -392,14 +396,22 @@ void Decoder::Impl::gridPoint(double x, double start)
     ++m_gridCount;
     m_levels.push_back(x);
     m_levelStarts.push_back(start);
-    if (m_levels.size() < LevelWindow && !m_flushing)
-        return;
     if (m_levels.size() > LevelWindow) {
         m_levels.pop_front();
         m_levelStarts.pop_front();
+        ++m_levelsFirst;
     }
-    // The level of the window LevelLag steps back, from the 80th percentile around it.
-    m_scratch.assign(m_levels.begin(), m_levels.end());
+    if (m_levels.size() < LevelWindow && !m_flushing)
+        return;
+    // The level of the window LevelLag steps back, from the 80th percentile around it of the
+    // better of each two neighbouring windows: a dit is fully inside only one window of four, so
+    // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
+    // weaker than it is, which made its gaps weak evidence.
+    m_scratch.clear();
+    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i)
+        m_scratch.push_back(std::max(m_levels[i], m_levels[i + 1]));
+    if (m_scratch.empty())
+        m_scratch.assign(m_levels.begin(), m_levels.end());
     auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
     std::nth_element(m_scratch.begin(), q, m_scratch.end());
     // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
@@ -407,21 +419,26 @@ void Decoder::Impl::gridPoint(double x, double start)
     const double fall = std::pow(10.0, -0.6 * m_dit / 4 / m_basebandRate);
     const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
     m_signalLevel = level;
-    const std::size_t middle = std::min(m_levels.size() - 1, static_cast<std::size_t>(LevelLag));
-    const double value = m_levels[m_levels.size() - 1 - middle];
-    const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
-    m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
-        timeOfBaseband(m_levelStarts[m_levels.size() - 1 - middle]),
-        m_tracker.locked()
-            ? static_cast<double>(
-                  m_toneAt[static_cast<std::size_t>(std::lround(
-                               m_levelStarts[m_levels.size() - 1 - middle] + m_dit / 2)) &
-                           (BasebandHistory - 1)])
-            : 0.0,
-        wpmOf(m_dit / m_basebandRate)};
-    m_search.push(static_cast<float>(llr));
-    m_text.push(level >= TextLevel && llr > 0);
-    ++m_llrCount;
+    // Every window up to LevelLag steps back gets its likelihood ratio, once. When the level
+    // window first fills (at the start, after a restart) that is the whole backlog: the first
+    // characters of a line that starts right away are not lost.
+    const auto newest = m_levelsFirst + static_cast<std::int64_t>(m_levels.size()) - 1;
+    const auto until = newest - std::min(static_cast<std::int64_t>(m_levels.size()) - 1, LevelLag);
+    for (; m_levelsDone <= until; ++m_levelsDone) {
+        const auto at = static_cast<std::size_t>(m_levelsDone - m_levelsFirst);
+        const double value = m_levels[at];
+        const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
+        m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
+            timeOfBaseband(m_levelStarts[at]),
+            m_tracker.locked() ? static_cast<double>(m_toneAt[static_cast<std::size_t>(std::lround(
+                                                                  m_levelStarts[at] + m_dit / 2)) &
+                                                              (BasebandHistory - 1)])
+                               : 0.0,
+            wpmOf(m_dit / m_basebandRate)};
+        m_search.push(static_cast<float>(llr));
+        m_text.push(level >= TextLevel && llr > 0);
+        ++m_llrCount;
+    }
     collect(false);
 }
 

@@ -2,6 +2,7 @@
 #include "tools/siggen/beacon_signal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -261,28 +262,52 @@ TEST(DecoderTest, FadedLineIsDoubtful)
     EXPECT_LT(doubtful.front().confidence, 0.9);
 }
 
-// On live input a line is reported soon after its last element, not at the end of the stream.
-TEST(DecoderTest, LineReportedWithinThreeSeconds)
+// On live input a line is reported soon after its last element, not at the end of the stream,
+// whatever follows it: nothing, a pause and the next line, or BT / AR and the next line.
+struct LatencyCase
 {
-    for (const double wpm : {10.0, 20.0}) {
-        auto options = beacon(wpm, 1000);
-        options.lineCount = 1;
-        options.tailS = 10;
-        const auto signal = siggen::generate(options);
-        Decoder decoder(signal.sampleRate);
-        const auto block = static_cast<std::size_t>(signal.sampleRate / 10);
-        double reportedAt = -1;
-        for (std::size_t at = 0; at < signal.samples.size() && reportedAt < 0; at += block) {
-            const std::size_t n = std::min(block, signal.samples.size() - at);
-            decoder.feed(std::span(signal.samples).subspan(at, n));
-            for (const auto &event : decoder.takeEvents())
-                if (event.kind == EventKind::Beacon)
-                    reportedAt = static_cast<double>(at + n) / signal.sampleRate;
-        }
-        ASSERT_GE(reportedAt, 0) << wpm << " WPM: never reported before the end";
-        EXPECT_LE(reportedAt, signal.truth.front().endS + 3.0) << wpm << " WPM";
+    const char *name;
+    double wpm;
+    siggen::Separator separator;
+    int lines; // 1: nothing follows the line
+};
+
+class LatencyTest : public ::testing::TestWithParam<LatencyCase>
+{
+};
+
+TEST_P(LatencyTest, LineReportedWithinThreeSeconds)
+{
+    const auto &c = GetParam();
+    auto options = beacon(c.wpm, 1000);
+    options.lineCount = c.lines;
+    options.layout.separator = c.separator;
+    options.tailS = 10;
+    const auto signal = siggen::generate(options);
+    const auto &first = signal.truth.front();
+    Decoder decoder(signal.sampleRate);
+    const auto block = static_cast<std::size_t>(signal.sampleRate / 10);
+    double reportedAt = -1;
+    for (std::size_t at = 0; at < signal.samples.size() && reportedAt < 0; at += block) {
+        const std::size_t n = std::min(block, signal.samples.size() - at);
+        decoder.feed(std::span(signal.samples).subspan(at, n));
+        for (const auto &event : decoder.takeEvents())
+            if (event.kind == EventKind::Beacon && std::abs(event.startS - first.startS) < 1)
+                reportedAt = static_cast<double>(at + n) / signal.sampleRate;
     }
+    ASSERT_GE(reportedAt, 0) << "never reported before the end";
+    EXPECT_LE(reportedAt, first.endS + 3.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Followers, LatencyTest,
+    ::testing::Values(LatencyCase{"Nothing10Wpm", 10, siggen::Separator::LongPause, 1},
+                      LatencyCase{"Nothing12Wpm", 12, siggen::Separator::LongPause, 1},
+                      LatencyCase{"Pause20Wpm", 20, siggen::Separator::LongPause, 2},
+                      LatencyCase{"Break15Wpm", 15, siggen::Separator::Break, 2},
+                      LatencyCase{"EndOfMessage15Wpm", 15, siggen::Separator::EndOfMessage, 2},
+                      LatencyCase{"Break20Wpm", 20, siggen::Separator::Break, 2}),
+    [](const ::testing::TestParamInfo<LatencyCase> &row) { return row.param.name; });
 
 // Text around the lines is read as plain Morse and the status follows the signal.
 TEST(DecoderTest, PlainTextAndStatus)
