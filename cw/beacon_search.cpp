@@ -54,8 +54,14 @@ constexpr int SeparatorDits = 23; // word gap, BT (13 dits), two dits key up and
 // and the full stop share their first five elements).
 constexpr int SeparatorAfter = 2 * StepsPerDit;
 // A line followed by a separator has had its following word gap and the separator to beat
-// rival endings already: it settles sooner, so that a line is out within 3 s at 12 WPM.
+// rival endings already: it settles sooner.
 constexpr int SeparatorSettle = 1;
+// A line ends after its sixteenth hex digit, so a word gap after it (the windows wholly inside a
+// gap of seven dits, less one for jitter) closes it whatever follows. A clear line is decided
+// then, without waiting to read what follows, so that it is out within 3 s at 12 WPM even before
+// BT or AR. A doubtful one waits for the pause or the separator: a shorter reading ending at a
+// word gap inside a line is never clear, but can be the most certain doubtful reading so far.
+constexpr int WordGapDits = WordGap / StepsPerDit - 1;
 constexpr double MaxKeyingAround = 3;
 // Longer than any line, in steps: a doubtful line waits this long after its start.
 constexpr std::int64_t PendingSteps = 2100;
@@ -141,7 +147,7 @@ void BeaconSearch::finish()
         push(0.0f);
     for (auto &tracker : m_trackers) {
         if (tracker.end >= 0)
-            decide(tracker.end);
+            decide(tracker.end, &tracker == &m_trackers[WordGapTracker]);
         tracker = {};
     }
     if (m_pending) {
@@ -328,11 +334,16 @@ void BeaconSearch::step(std::int64_t k)
     }
 
     // Lines that ended a while ago, once the key-up after them is in: followed by a long pause,
-    // or (later, when it is complete) by a separator BT or AR between word gaps.
+    // or (later, when it is complete) by a separator BT or AR between word gaps. A clear line goes
+    // out already after the word gap.
     for (auto &tracker : m_trackers) {
-        const bool pause = &tracker == m_trackers.data();
-        const std::int64_t ended =
-            k + Lookahead - (pause ? PauseDits : SeparatorDits) * StepsPerDit;
+        const bool pause = &tracker == &m_trackers[PauseTracker];
+        const bool wordGap = &tracker == &m_trackers[WordGapTracker];
+        const std::int64_t ended = k + Lookahead -
+                                   (wordGap ? WordGapDits
+                                    : pause ? PauseDits
+                                            : SeparatorDits) *
+                                       StepsPerDit;
         if (ended < m_start)
             continue;
         const auto &line = m_endings[Positions - 1][historySlot(ended)];
@@ -340,16 +351,18 @@ void BeaconSearch::step(std::int64_t k)
         const double loss = line.score - background(ended);
         if (line.score > Impossible / 2 && line.line > m_floor && loss > tracker.loss &&
             quiet(line.line - QuietDits * StepsPerDit, QuietDits) &&
-            (pause ? quiet(ended, PauseDits)
-                   : quiet(ended, WordGap / StepsPerDit - 1) && !quiet(ended, PauseDits) &&
-                         separatorAfter(ended) >= 0)) {
+            (wordGap ? quiet(ended, WordGapDits)
+             : pause ? quiet(ended, PauseDits)
+                     : quiet(ended, WordGapDits) && !quiet(ended, PauseDits) &&
+                           separatorAfter(ended) >= 0)) {
             tracker.loss = loss;
             tracker.end = ended;
         }
-        if (tracker.end >= 0 && ended - tracker.end >= (pause ? SettleSteps : SeparatorSettle)) {
+        if (tracker.end >= 0 &&
+            ended - tracker.end >= (pause || wordGap ? SettleSteps : SeparatorSettle)) {
             const std::int64_t end = tracker.end;
             tracker = {};
-            decide(end);
+            decide(end, wordGap);
         }
     }
     // No clear line can cover the doubtful one any more.
@@ -463,8 +476,11 @@ std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
     return separator > other + SeparatorMargin ? begin : -1;
 }
 
-void BeaconSearch::decide(std::int64_t end)
+void BeaconSearch::decide(std::int64_t end, bool clearOnly)
 {
+    // A line decided already by another tracker.
+    if (m_endings[Positions - 1][static_cast<std::size_t>(end) % History].line <= m_floor)
+        return;
     // Trace the line back.
     std::array<char, Positions> chars{};
     std::array<std::int64_t, Positions> begins{};
@@ -535,6 +551,8 @@ void BeaconSearch::decide(std::int64_t end)
     const double loss = score - background(end);
     const double own = score - background(begins[0] - 1);
     if (clear && confidence >= MinConfidence && loss < -(MaxFreeGain + JitterShare * own))
+        return;
+    if (clearOnly && !(clear && confidence >= MinConfidence))
         return;
 
     BeaconCandidate candidate;

@@ -90,7 +90,8 @@ private:
     // Key-down evidence in a space between characters from `begin` to the next mark at `next`.
     double spacePenalty(std::int64_t begin, std::int64_t next) const;
     void step(std::int64_t k);
-    void decide(std::int64_t end);
+    // Judges the best line ending at `end`; with `clearOnly` a doubtful one is dropped.
+    void decide(std::int64_t end, bool clearOnly);
     void release(BeaconCandidate candidate);
     // A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
     // follow, a letter gap unless told).
@@ -119,13 +120,17 @@ private:
     std::int64_t m_stepped = 0; // next step the search runs for
     std::int64_t m_start = 0;   // first step after a restart
     std::int64_t m_floor = -1;  // lines must start after this step
-    // The best line ending lately, one followed by a pause and one by a separator.
+    // The best line ending lately, one followed by a pause, one by a separator and one by a word
+    // gap (whatever comes after it).
     struct Tracker
     {
         std::int64_t end = -1;
         double loss = Impossible;
     };
-    std::array<Tracker, 2> m_trackers{};
+    static constexpr std::size_t PauseTracker = 0;
+    static constexpr std::size_t SeparatorTracker = 1;
+    static constexpr std::size_t WordGapTracker = 2;
+    std::array<Tracker, 3> m_trackers{};
     std::vector<BeaconCandidate> m_decided;
     // A doubtful line waits, for a clear line over the same stretch would replace it (a callsign
     // before the line can pass for the start of one).

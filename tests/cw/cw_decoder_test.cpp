@@ -304,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LatencyCase{"Nothing10Wpm", 10, siggen::Separator::LongPause, 1},
                       LatencyCase{"Nothing12Wpm", 12, siggen::Separator::LongPause, 1},
                       LatencyCase{"Pause20Wpm", 20, siggen::Separator::LongPause, 2},
+                      LatencyCase{"Break12Wpm", 12, siggen::Separator::Break, 2},
+                      LatencyCase{"EndOfMessage12Wpm", 12, siggen::Separator::EndOfMessage, 2},
                       LatencyCase{"Break15Wpm", 15, siggen::Separator::Break, 2},
                       LatencyCase{"EndOfMessage15Wpm", 15, siggen::Separator::EndOfMessage, 2},
                       LatencyCase{"Break20Wpm", 20, siggen::Separator::Break, 2}),
