@@ -62,6 +62,10 @@ constexpr int SeparatorSettle = 1;
 // BT or AR. A doubtful one waits for the pause or the separator: a shorter reading ending at a
 // word gap inside a line is never clear, but can be the most certain doubtful reading so far.
 constexpr int WordGapDits = WordGap / StepsPerDit - 1;
+// A line is only decided then if it beats every shorter line ending there by this much (nats): a
+// word gap inside a line closes a reading that split one of its characters in two (6 as D E E
+// in a fade) just as well, the true line reading only up to that pair.
+constexpr double PartialMargin = MinMargin;
 constexpr double MaxKeyingAround = 3;
 // Longer than any line, in steps: a doubtful line waits this long after its start.
 constexpr std::int64_t PendingSteps = 2100;
@@ -476,6 +480,21 @@ std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
     return separator > other + SeparatorMargin ? begin : -1;
 }
 
+bool BeaconSearch::beatsPartial(std::int64_t end) const
+{
+    // Lines cut short after a byte pair, ending about where the line ends.
+    double partial = Impossible;
+    for (int p = 7; p < Positions - 1; p += 2)
+        for (std::int64_t at = end - LetterSlack; at <= end + LetterSlack; ++at)
+            if (at >= m_start)
+                partial = std::max(
+                    partial,
+                    m_endings[static_cast<std::size_t>(p)][static_cast<std::size_t>(at) % History]
+                        .score);
+    const double score = m_endings[Positions - 1][static_cast<std::size_t>(end) % History].score;
+    return score > partial + PartialMargin;
+}
+
 void BeaconSearch::decide(std::int64_t end, bool clearOnly)
 {
     // A line decided already by another tracker.
@@ -552,7 +571,7 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
     const double own = score - background(begins[0] - 1);
     if (clear && confidence >= MinConfidence && loss < -(MaxFreeGain + JitterShare * own))
         return;
-    if (clearOnly && !(clear && confidence >= MinConfidence))
+    if (clearOnly && !(clear && confidence >= MinConfidence && beatsPartial(end)))
         return;
 
     BeaconCandidate candidate;

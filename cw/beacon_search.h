@@ -93,6 +93,9 @@ private:
     // Judges the best line ending at `end`; with `clearOnly` a doubtful one is dropped.
     void decide(std::int64_t end, bool clearOnly);
     void release(BeaconCandidate candidate);
+    // Whether the line ending at `end` reads clearly better than any line cut short after a byte
+    // pair ending there.
+    bool beatsPartial(std::int64_t end) const;
     // A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
     // follow, a letter gap unless told).
     double localScore(std::string_view code, std::int64_t begin, std::int64_t next,
