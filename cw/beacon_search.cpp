@@ -3,7 +3,10 @@
 #include "cw/morse_code.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace cw {
 namespace {
@@ -74,12 +77,10 @@ constexpr std::int64_t PendingSteps = 2100;
 
 BeaconSearch::BeaconSearch()
 {
-    m_characters[0] = "O";
-    m_characters[1] = "N";
-    m_characters[2] = "0";
-    m_characters[3] = "0123456789";
-    m_characters[4] = "T";
-    m_characters[5] = "R";
+    // Built as new strings and moved in: assigning the literals trips GCC 12's -Wrestrict at -O3.
+    const std::array<std::string_view, 6> identifier{"O", "N", "0", "0123456789", "T", "R"};
+    for (std::size_t p = 0; p < identifier.size(); ++p)
+        m_characters[p] = std::string(identifier[p]);
     for (int p = 6; p < Positions; ++p)
         m_characters[static_cast<std::size_t>(p)] = HexDigits;
     // Word gaps may come after the identifier and between byte pairs.
