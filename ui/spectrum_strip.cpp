@@ -70,7 +70,7 @@ SpectrumStrip::SpectrumStrip(double topHz, QWidget *parent) : QWidget(parent), m
 
 void SpectrumStrip::addRow(const std::vector<float> &row)
 {
-    m_rows.insert(m_rows.begin(), row);
+    m_rows.push_front(row);
     if (m_rows.size() > static_cast<std::size_t>(rows))
         m_rows.pop_back();
     const int columns = static_cast<int>(row.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
 #include <vector>
 
 class QCPColorMap;
@@ -57,7 +58,7 @@ private:
     QCPColorMap *m_map = nullptr;
     QCPItemStraightLine *m_followed = nullptr;
     QCPItemStraightLine *m_pinned = nullptr;
-    std::vector<std::vector<float>> m_rows; // newest first
+    std::deque<std::vector<float>> m_rows; // newest first
     double m_followedHz = 0;
     double m_pinnedHz = 0;
     double m_floorDb = 0; // noise floor the colours start from
