@@ -3,12 +3,20 @@
 //
 //   cw_scan [--wpm W] [--tone HZ] [--rate HZ] [--lines N] [--snr LIST] [--s-curve HZ]
 //           [--doppler HZ/S] [--fade DB] [--jitter F] [--weight W] [--prefix TEXT]
-//           [--unspaced] [--separator pause|bt|ar] [--seed N] [--events]
+//           [--unspaced] [--separator pause|bt|ar] [--seed N] [--events] [--gap-wpm W]
+//           [--carrier DB] [--station DB] [--second-beacon] [--hint-tone] [--hint-wpm]
+//
+// --carrier adds a steady carrier DB above the beacon 350 Hz above its tone, --station
+// another station keying traffic DB above the beacon 420 Hz below it, --second-beacon another
+// beacon 600 Hz above it (its lines count too); --hint-* give the decoder the beacon's tone or
+// speed.
 
 #include "cw/cw_decoder.h"
 #include "tools/siggen/beacon_signal.h"
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -23,6 +31,11 @@ int main(int argc, char **argv)
     std::vector<double> snrs{10, 0, -3};
     int files = 5;
     bool events = false;
+    double carrierDb = -999;
+    double stationDb = -999;
+    bool secondBeacon = false;
+    bool hintTone = false;
+    bool hintWpm = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -60,6 +73,18 @@ int main(int argc, char **argv)
             options.seed = std::stoull(value());
         else if (arg == "--events")
             events = true;
+        else if (arg == "--gap-wpm")
+            options.gapWpm = std::stod(value());
+        else if (arg == "--carrier")
+            carrierDb = std::stod(value());
+        else if (arg == "--station")
+            stationDb = std::stod(value());
+        else if (arg == "--second-beacon")
+            secondBeacon = true;
+        else if (arg == "--hint-tone")
+            hintTone = true;
+        else if (arg == "--hint-wpm")
+            hintWpm = true;
         else if (arg == "--snr") {
             snrs.clear();
             std::stringstream list(value());
@@ -84,9 +109,53 @@ int main(int argc, char **argv)
             auto o = options;
             o.snrDb = snr;
             o.seed = options.seed + static_cast<unsigned long long>(f) * 1000;
-            const auto signal = siggen::generate(o);
+            auto signal = siggen::generate(o);
+            const double amplitude = signal.samples.empty() ? 0 : [&] {
+                siggen::BeaconSignal probe(o);
+                return probe.toneAmplitude();
+            }();
+            const auto add = [&](siggen::Options other, double db) {
+                other.sampleRate = o.sampleRate;
+                other.noise = false;
+                other.amplitude = amplitude * std::pow(10.0, db / 20);
+                other.leadInS = 0.3;
+                other.tailS = 0;
+                const auto extra = siggen::generate(other);
+                for (std::size_t i = 0; i < signal.samples.size() && i < extra.samples.size(); ++i)
+                    signal.samples[i] += extra.samples[i];
+                return extra.truth;
+            };
+            if (carrierDb > -999) {
+                const double w = 2 * std::numbers::pi * (o.toneHz + 350) / o.sampleRate;
+                const double a = amplitude * std::pow(10.0, carrierDb / 20);
+                for (std::size_t i = 0; i < signal.samples.size(); ++i)
+                    signal.samples[i] += static_cast<float>(a * std::sin(w * static_cast<double>(i)));
+            }
+            if (stationDb > -999) {
+                siggen::Options other;
+                other.seed = o.seed + 7;
+                other.content = siggen::Content::Traffic;
+                other.durationS = static_cast<double>(signal.samples.size()) / o.sampleRate;
+                other.wpm = 18;
+                other.toneHz = o.toneHz - 420;
+                add(other, stationDb);
+            }
+            if (secondBeacon) {
+                siggen::Options other;
+                other.seed = o.seed + 11;
+                other.lineCount = o.lineCount;
+                other.wpm = 16;
+                other.toneHz = o.toneHz + 600;
+                const double endS = static_cast<double>(signal.samples.size()) / o.sampleRate;
+                for (const auto &line : add(other, 0))
+                    if (line.endS + 1 < endS) // lines cut off by the file's end do not count
+                        signal.truth.push_back(line);
+            }
+            cw::Hints given;
+            given.toneHz = hintTone ? o.toneHz : 0;
+            given.wpm = hintWpm ? o.wpm : 0;
             const std::clock_t start = std::clock(); // processor time: fair on a busy machine
-            cw::Decoder decoder(signal.sampleRate);
+            cw::Decoder decoder(signal.sampleRate, given);
             decoder.feed(signal.samples);
             decoder.finish();
             const auto found = decoder.takeEvents();

@@ -2,36 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fftw3.h>
 #include <numbers>
 #include <utility>
 
 namespace cw {
 
-BandSpectrum::BandSpectrum(double sampleRate, double topHz, double rowsPerSecond, int columns)
-    : m_sampleRate(sampleRate), m_topHz(std::min(topHz, sampleRate / 2)), m_columns(columns)
+namespace {
+
+// About 10 Hz per bin whatever the rate: a power of two near rate / 10.
+int transformSize(double sampleRate)
 {
-    // About 10 Hz per bin whatever the rate: a power of two near rate / 10.
-    m_size = 1;
-    while (m_size < static_cast<int>(sampleRate / 10))
-        m_size *= 2;
+    int size = 1;
+    while (size < static_cast<int>(sampleRate / 10))
+        size *= 2;
+    return size;
+}
+
+} // namespace
+
+BandSpectrum::BandSpectrum(double sampleRate, double topHz, double rowsPerSecond, int columns)
+    : m_sampleRate(sampleRate), m_topHz(std::min(topHz, sampleRate / 2)), m_columns(columns),
+      m_size(transformSize(sampleRate)), m_fft(m_size)
+{
     m_hop = std::max(1, static_cast<int>(std::lround(sampleRate / rowsPerSecond)));
     m_window.resize(static_cast<std::size_t>(m_size));
     for (int i = 0; i < m_size; ++i)
         m_window[static_cast<std::size_t>(i)] =
             static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / m_size));
     m_history.assign(static_cast<std::size_t>(m_size), 0.0F);
-    m_in = fftwf_alloc_real(static_cast<std::size_t>(m_size));
-    auto *out = fftwf_alloc_complex(static_cast<std::size_t>(m_size / 2 + 1));
-    m_out = out;
-    m_plan = fftwf_plan_dft_r2c_1d(m_size, m_in, out, FFTW_ESTIMATE);
-}
-
-BandSpectrum::~BandSpectrum()
-{
-    fftwf_destroy_plan(m_plan);
-    fftwf_free(m_in);
-    fftwf_free(m_out);
 }
 
 void BandSpectrum::feed(std::span<const float> samples)
@@ -60,10 +58,10 @@ void BandSpectrum::feed(std::span<const float> samples)
 
 void BandSpectrum::makeRow()
 {
+    const auto in = m_fft.input();
     for (std::size_t i = 0; i < m_history.size(); ++i)
-        m_in[i] = m_history[i] * m_window[i];
-    fftwf_execute(m_plan);
-    const auto *out = static_cast<const fftwf_complex *>(m_out);
+        in[i] = m_history[i] * m_window[i];
+    m_fft.execute();
     const double binHz = m_sampleRate / m_size;
     // A full-scale sine gives 0 dB: its peak under the Hann window is a quarter of the length.
     const double scale = 16.0 / (static_cast<double>(m_size) * m_size);
@@ -76,9 +74,7 @@ void BandSpectrum::makeRow()
         const int last = std::max(first, static_cast<int>(std::ceil(high / binHz)) - 1);
         double power = 0;
         for (int b = first; b <= last && b <= m_size / 2; ++b) {
-            const auto re = static_cast<double>(out[b][0]);
-            const auto im = static_cast<double>(out[b][1]);
-            power = std::max(power, re * re + im * im);
+            power = std::max(power, static_cast<double>(m_fft.power(b)));
         }
         row[static_cast<std::size_t>(c)] =
             static_cast<float>(10 * std::log10(std::max(power * scale, 1e-14)));

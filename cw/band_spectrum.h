@@ -1,9 +1,9 @@
 #pragma once
 
+#include "cw/real_fft.h"
+
 #include <span>
 #include <vector>
-
-struct fftwf_plan_s;
 
 namespace cw {
 
@@ -16,9 +16,6 @@ public:
     // often a row is made; columns the row's width.
     BandSpectrum(double sampleRate, double topHz = 3000, double rowsPerSecond = 10,
                  int columns = 300);
-    ~BandSpectrum();
-    BandSpectrum(const BandSpectrum &) = delete;
-    BandSpectrum &operator=(const BandSpectrum &) = delete;
 
     // Feeds the next samples; any block size.
     void feed(std::span<const float> samples);
@@ -40,9 +37,7 @@ private:
     std::vector<float> m_window;
     std::vector<float> m_history; // the last m_size samples, oldest first
     int m_sinceRow = 0;
-    float *m_in = nullptr;
-    void *m_out = nullptr; // fftwf_complex[]
-    fftwf_plan_s *m_plan = nullptr;
+    RealFft m_fft;
     std::vector<std::vector<float>> m_rows;
 };
 

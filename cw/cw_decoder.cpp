@@ -1,54 +1,41 @@
 #include "cw/cw_decoder.h"
 
-#include "cw/beacon_search.h"
+#include "cw/band_limits.h"
+#include "cw/channelizer.h"
 #include "cw/decimator.h"
-#include "cw/speed_estimator.h"
-#include "cw/text_decoder.h"
+#include "cw/keying_detector.h"
+#include "cw/track.h"
 #include "cw/tone_tracker.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <deque>
-#include <numbers>
+#include <memory>
 
 namespace cw {
 namespace {
 
-using Complex = std::complex<double>;
-
-constexpr double BasebandRate = 1000;     // Hz, nominal, after integrate-and-dump
-constexpr double ReferenceOffsetHz = 100; // noise references either side of the tone
-constexpr double NoiseTimeS = 4;          // averaging of the noise level
-constexpr double LookaheadS = 0.3;        // timing is measured this far ahead of the search
-constexpr double LongestWaitS = 6;        // for a first speed estimate, at most
-constexpr double ShortWindowS = 0.03;     // window of the speed measurement, below any dit
-constexpr double SlowestWpm = 10;
-constexpr double FastestWpm = 35;
-constexpr double DefaultWpm = 20;
-constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
-constexpr std::size_t GridHistory = 4096;      // grid steps
-constexpr std::size_t LevelWindow = 48;        // grid steps for the signal level (12 dits)
-constexpr std::int64_t LevelLag = 16;          // steps the level looks ahead
-constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
-constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
-constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a text event
-
-double wpmOf(double ditS)
-{
-    return 1.2 / ditS;
-}
-
-// log I0(u), the modified Bessel function of order zero.
-double logBesselI0(double u)
-{
-    if (u < 2) {
-        const double q = u * u / 4;
-        return std::log(1 + q + q * q / 4 + q * q * q / 36 + q * q * q * q / 576);
-    }
-    return u - 0.5 * std::log(2 * std::numbers::pi * u) + std::log1p(1 / (8 * u));
-}
+// A keyed channel this close to a track's tone is that track's signal: the channels' main
+// lobes (3 bins of about 30 Hz) overlap that far.
+constexpr double SameSignalHz = 70;
+// A track searches this far either side of the channel where it was seen.
+constexpr double TrackSpanHz = 60;
+// A track that has not keyed for this long ends; a signal coming back is found again, and the
+// backlog below gives it the start of its line.
+constexpr double TrackQuietS = 20;
+// Resampled audio kept for a new track: the keying detector's window and a second before it.
+constexpr double BacklogS = 7;
+// More signals than this at once are not followed: each costs as much as the first.
+constexpr std::size_t MostTracks = 6;
+// Input samples beyond this magnitude (or not numbers at all) are repaired, not decoded.
+constexpr float LoudestSample = 8;
+// Input level averaging, seconds.
+constexpr double LevelTimeS = 0.5;
+// Without any keying near a hint for this long, the hint is reported as not heard.
+constexpr double HintUnheardS = 10;
+// Two events of two tracks are one when they say the same this close in time, seconds.
+constexpr double SameEventS = 1;
 
 } // namespace
 
@@ -57,460 +44,188 @@ struct Decoder::Impl
     Impl(double sampleRate, Hints hints);
 
     void feedSample(float sample);
-    void wideSample();
-    void analyseFrame();
-    void mixUpTo(std::int64_t end, double fromHz, double toHz, std::int64_t fromAt,
-                 std::int64_t toAt);
-    void basebandSample(Complex signal, Complex below, Complex above);
-    void runGrid();
-    void gridPoint(double x, double start);
-    void collect(bool flushText);
-    void emitText(std::int64_t before, bool flush);
-    double timeOfBaseband(double index) const;
-    double speedRange(double wpm) const { return 1.2 / wpm * m_basebandRate; }
-    void applyHints();
+    void wideSample(float sample);
+    void keyed(const std::vector<KeyedChannel> &channels);
+    Track &startTrack(double toneHz, double spanHz, std::int64_t from);
+    void endTrack(std::size_t index, bool decide);
+    void collect(Track &track);
+    double nowS() const { return m_clock.seconds(static_cast<double>(m_wideCount)); }
 
     double m_sampleRate;
     Hints m_hints;
     Decimator m_decimator;
-    double m_wideRate;
-    ToneTracker m_tracker;
+    WideClock m_clock;
+    Channelizer m_channelizer;
+    KeyingDetector m_detector;
 
-    // Decimated real samples, kept until mixed.
-    std::vector<float> m_wide;
+    std::vector<float> m_backlog; // resampled audio, a power of two long
     std::int64_t m_wideCount = 0;
-    std::int64_t m_nextFrame = 0; // first sample of the next spectrum
-    std::int64_t m_frames = 0;
-    std::vector<float> m_frame;
-    std::int64_t m_mixed = 0;     // wide samples mixed so far
-    std::int64_t m_anchorAt = -1; // centre of the last spectrum whose tone is settled
-    double m_anchorHz = 0;
 
-    // Mixing to baseband at the tone and at the two noise references.
-    int m_dump = 1; // wide samples per baseband sample
-    double m_basebandRate;
-    double m_phase = 0;
-    Complex m_sum[3];
-    int m_dumpCount = 0;
-    double m_dumpHz = 0;
-    Complex m_rotor{1, 0};
-    Complex m_rotorStep{1, 0};
-    Complex m_shift{1, 0};
-    Complex m_shiftStep{1, 0};
-
-    // Running sums of baseband samples; a window's sum is a difference of two.
-    std::vector<Complex> m_prefix[3];
-    std::vector<float> m_toneAt; // tone mixed down, per baseband sample
-    std::int64_t m_baseband = 0;
-    double m_noise = 0; // per baseband sample, complex variance
-    bool m_noiseKnown = false;
-    bool m_flushing = false;
-
-    // Speed from hard decisions over a short window.
-    SpeedEstimator m_speed;
-    int m_shortWindow = 30;
-    std::vector<float> m_shortLevels;
-    std::size_t m_shortNext = 0;
-    double m_shortThreshold = 8;
-    bool m_down = false;
-    int m_debounce = 0;
-    std::int64_t m_markStart = -1;
-    std::int64_t m_previousMarkStart = -1;
-
-    // The grid of quarter-dit windows.
-    double m_dit;        // baseband samples, used by the grid
-    double m_gridAt = 0; // start of the next grid window, baseband samples
-    std::int64_t m_gridCount = 0;
-    std::deque<double> m_levels; // normalised window powers awaiting their signal level
-    std::deque<double> m_levelStarts;
-    std::int64_t m_levelsFirst = 0; // windows since the last restart before m_levels.front()
-    std::int64_t m_levelsDone = 0;  // windows since the last restart given a likelihood ratio
-    std::vector<double> m_scratch;
-    struct GridTime
+    struct Followed
     {
-        double timeS;
-        double toneHz;
-        double wpm;
+        std::unique_ptr<Track> track;
+        double keyedS = 0; // when its channel last keyed
+        bool pinned = false; // the track of a tone hint: never ends
     };
-    std::vector<GridTime> m_gridTimes;
-    std::int64_t m_llrCount = 0;
-    double m_signalLevel = 0;         // per-dit SNR of the latest grid step
-    std::int64_t m_emittedUntil = -1; // grid step where the last reported line ended
-
-    BeaconSearch m_search;
-    TextDecoder m_text;
-    std::vector<TextCharacter> m_pendingText;
+    std::vector<Followed> m_tracks;
+    double m_hintKeyedS = 0; // when anything last keyed near the hints
     std::vector<Event> m_events;
+    std::deque<Event> m_recent; // reported lately, against doubles from two tracks
 
     double m_power = 0; // input mean square
+    std::int64_t m_repaired = 0;
 };
 
 Decoder::Impl::Impl(double sampleRate, Hints hints)
     : m_sampleRate(sampleRate), m_hints(hints), m_decimator(sampleRate),
-      m_wideRate(m_decimator.outputRate()), m_tracker(m_wideRate, hints.toneHz), m_speed(1, 2)
+      m_clock{sampleRate, m_decimator.factor(), m_decimator.delay()},
+      m_channelizer(m_clock.rate()),
+      m_detector(m_channelizer.channels(), m_channelizer.rowsPerSecond(), 1e-13F)
 {
-    m_dump = std::max(1, static_cast<int>(std::lround(m_wideRate / BasebandRate)));
-    m_basebandRate = m_wideRate / m_dump;
-    const auto size = static_cast<std::size_t>(m_tracker.frameSize());
-    std::size_t wide = 1;
-    while (wide < 4 * size)
-        wide *= 2;
-    m_wide.assign(wide, 0.0f);
-    m_frame.resize(size);
-    for (auto &prefix : m_prefix)
-        prefix.assign(BasebandHistory, Complex{});
-    m_toneAt.assign(BasebandHistory, 0.0f);
-    m_shortWindow = std::max(4, static_cast<int>(std::lround(ShortWindowS * m_basebandRate)));
-    m_shortLevels.assign(256, 0.0f);
-    m_gridTimes.resize(GridHistory);
-    m_dit = speedRange(hints.wpm > 0 ? hints.wpm : DefaultWpm);
-    applyHints();
+    std::size_t size = 1;
+    while (static_cast<double>(size) < BacklogS * m_clock.rate())
+        size *= 2;
+    m_backlog.assign(size, 0.0F);
+    if (m_hints.toneHz > 0)
+        startTrack(m_hints.toneHz, ToneTracker::DefaultSpanHz, 0);
 }
 
-void Decoder::Impl::applyHints()
+Track &Decoder::Impl::startTrack(double toneHz, double spanHz, std::int64_t from)
 {
-    if (m_hints.wpm > 0)
-        m_speed.setRange(speedRange(m_hints.wpm * 1.15), speedRange(m_hints.wpm / 1.15));
-    else
-        m_speed.setRange(speedRange(FastestWpm * 1.05), speedRange(SlowestWpm / 1.05));
-    m_tracker.setHint(m_hints.toneHz);
+    TrackSetup setup;
+    setup.clock = m_clock;
+    setup.toneHz = toneHz;
+    setup.spanHz = spanHz;
+    setup.wpmHint = m_hints.wpm;
+    setup.firstWide = from;
+    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0};
+    for (std::int64_t n = from; n < m_wideCount; ++n)
+        followed.track->feed(m_backlog[static_cast<std::size_t>(n) & (m_backlog.size() - 1)]);
+    m_tracks.push_back(std::move(followed));
+    return *m_tracks.back().track;
 }
 
-double Decoder::Impl::timeOfBaseband(double index) const
+void Decoder::Impl::endTrack(std::size_t index, bool decide)
 {
-    const double wide = index * m_dump;
-    return ((wide + 1) * m_decimator.factor() - 1 - m_decimator.delay()) / m_sampleRate;
+    auto &track = *m_tracks[index].track;
+    if (decide) {
+        track.finish();
+        collect(track);
+    }
+    m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Decoder::Impl::feedSample(float sample)
 {
+    if (!std::isfinite(sample)) {
+        sample = 0;
+        ++m_repaired;
+    } else if (std::abs(sample) > LoudestSample) {
+        sample = std::copysign(LoudestSample, sample);
+        ++m_repaired;
+    }
     m_power += (static_cast<double>(sample) * static_cast<double>(sample) - m_power) *
-               (1.0 / (0.5 * m_sampleRate));
+               (1.0 / (LevelTimeS * m_sampleRate));
     float wide = 0;
-    if (!m_decimator.push(sample, wide))
-        return;
-    m_wide[static_cast<std::size_t>(m_wideCount) & (m_wide.size() - 1)] = wide;
+    if (m_decimator.push(sample, wide))
+        wideSample(wide);
+}
+
+void Decoder::Impl::wideSample(float sample)
+{
+    m_backlog[static_cast<std::size_t>(m_wideCount) & (m_backlog.size() - 1)] = sample;
     ++m_wideCount;
-    wideSample();
-}
-
-void Decoder::Impl::wideSample()
-{
-    const std::int64_t size = m_tracker.frameSize();
-    if (m_wideCount < m_nextFrame + size)
+    for (auto &followed : m_tracks)
+        followed.track->feed(sample);
+    if (!m_channelizer.push(sample))
         return;
-    analyseFrame();
+    if (m_detector.push(m_channelizer.row()))
+        keyed(m_detector.keyed());
+    for (auto &followed : m_tracks)
+        collect(*followed.track);
 }
 
-void Decoder::Impl::analyseFrame()
+void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
 {
-    const std::int64_t size = m_tracker.frameSize();
-    const std::int64_t hop = m_tracker.hop();
-    for (std::int64_t i = 0; i < size; ++i)
-        m_frame[static_cast<std::size_t>(i)] =
-            m_wide[static_cast<std::size_t>(m_nextFrame + i) & (m_wide.size() - 1)];
-    m_tracker.analyse(m_frame.data());
-    ++m_frames;
-    m_nextFrame += hop;
-    // The tone two spectra back, seen from the newest one: the tracker has looked ahead.
-    const std::int64_t centre = m_nextFrame - hop + size / 2;
-    const std::int64_t at = centre - 2 * hop;
-    if (at < 0)
-        return;
-    const double dt = 2.0 * static_cast<double>(hop) / m_wideRate;
-    const double hz = m_tracker.tone() - m_tracker.rate() * dt;
-    if (m_anchorAt < 0) {
-        m_anchorAt = 0;
-        m_anchorHz = hz;
-    }
-    mixUpTo(at, m_anchorHz, hz, m_anchorAt, at);
-    m_anchorAt = at;
-    m_anchorHz = hz;
-}
-
-void Decoder::Impl::mixUpTo(std::int64_t end, double fromHz, double toHz, std::int64_t fromAt,
-                            std::int64_t toAt)
-{
-    const double span = static_cast<double>(std::max<std::int64_t>(1, toAt - fromAt));
-    const double step = 2 * std::numbers::pi / m_wideRate;
-    for (; m_mixed < end; ++m_mixed) {
-        if (m_dumpCount == 0) {
-            // The tone is held for one dump: linear between the settled spectra. The rotors
-            // start each dump from exact phases, so no rounding piles up.
-            const double f = static_cast<double>(m_mixed - fromAt) / span;
-            m_dumpHz = fromHz + (toHz - fromHz) * std::clamp(f, 0.0, 1.0);
-            m_rotor = std::polar(1.0, -m_phase);
-            m_rotorStep = std::polar(1.0, -step * m_dumpHz);
-            m_shift =
-                std::polar(1.0, std::fmod(static_cast<double>(m_mixed) * step * ReferenceOffsetHz,
-                                          2 * std::numbers::pi));
-            m_shiftStep = std::polar(1.0, step * ReferenceOffsetHz);
-            m_phase = std::fmod(m_phase + step * m_dumpHz * m_dump, 2 * std::numbers::pi);
-        }
-        const auto x =
-            static_cast<double>(m_wide[static_cast<std::size_t>(m_mixed) & (m_wide.size() - 1)]);
-        const Complex mixed = x * m_rotor;
-        m_sum[0] += mixed;
-        // References: the same product shifted by +-offset.
-        const Complex shifted = mixed * m_shift;
-        m_sum[1] += shifted;
-        m_sum[2] += mixed * std::conj(m_shift);
-        m_rotor *= m_rotorStep;
-        m_shift *= m_shiftStep;
-        if (++m_dumpCount == m_dump) {
-            m_dumpCount = 0;
-            basebandSample(m_sum[0], m_sum[1], m_sum[2]);
-            m_sum[0] = m_sum[1] = m_sum[2] = Complex{};
-        }
-    }
-}
-
-void Decoder::Impl::basebandSample(Complex signal, Complex below, Complex above)
-{
-    const auto slot = [](std::int64_t n) {
-        return static_cast<std::size_t>(n) & (BasebandHistory - 1);
-    };
-    const std::int64_t n = m_baseband;
-    const Complex previous[3] = {m_prefix[0][slot(n - 1)], m_prefix[1][slot(n - 1)],
-                                 m_prefix[2][slot(n - 1)]};
-    m_prefix[0][slot(n)] = previous[0] + signal;
-    m_prefix[1][slot(n)] = previous[1] + below;
-    m_prefix[2][slot(n)] = previous[2] + above;
-    m_toneAt[slot(n)] = static_cast<float>(m_dumpHz);
-    ++m_baseband;
-
-    const auto window = [&](int channel, std::int64_t end, int length) {
-        return std::norm(m_prefix[static_cast<std::size_t>(channel)][slot(end)] -
-                         m_prefix[static_cast<std::size_t>(channel)][slot(end - length)]);
-    };
-    // Noise: the references through a dit-long window, which rejects the tone's sidebands.
-    const int dit = static_cast<int>(std::lround(m_dit));
-    if (n > dit && !m_flushing) {
-        const double noise = (window(1, n, dit) + window(2, n, dit)) / (2.0 * dit);
-        if (!m_noiseKnown) {
-            m_noise = noise;
-            m_noiseKnown = true;
-        }
-        m_noise += (noise - m_noise) / (NoiseTimeS * m_basebandRate);
-    }
-    if (!m_noiseKnown || !(m_noise > 0))
-        return;
-
-    // Speed: hard decisions on a short window, thresholds from its own level.
-    if (n > m_shortWindow) {
-        const double x = window(0, n, m_shortWindow) / (m_noise * m_shortWindow);
-        if (n % 8 == 0) {
-            m_shortLevels[m_shortNext] = static_cast<float>(x);
-            m_shortNext = (m_shortNext + 1) % m_shortLevels.size();
-            if (m_shortNext % 32 == 0) {
-                std::vector<float> sorted(m_shortLevels);
-                auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 8 / 10);
-                std::nth_element(sorted.begin(), q, sorted.end());
-                m_shortThreshold = std::max(8.0, (static_cast<double>(*q) - 1.0) / 4.0 + 1.0);
-            }
-        }
-        const bool down = x > m_shortThreshold;
-        if (down != m_down) {
-            if (++m_debounce >= 5) {
-                const std::int64_t edge = n - m_debounce;
-                m_debounce = 0;
-                m_down = down;
-                if (down) {
-                    m_markStart = edge;
-                } else if (m_markStart >= 0) {
-                    const auto length = static_cast<double>(edge - m_markStart);
-                    const double period =
-                        m_previousMarkStart >= 0
-                            ? static_cast<double>(m_markStart - m_previousMarkStart)
-                            : 0.0;
-                    m_speed.addMark(length, period);
-                    m_previousMarkStart = m_markStart;
-                }
-            }
-        } else {
-            m_debounce = 0;
-        }
-    }
-    runGrid();
-}
-
-void Decoder::Impl::runGrid()
-{
-    const std::int64_t newest = m_baseband - 1;
-    for (;;) {
-        const double lag =
-            (m_speed.ready() || m_flushing ? LookaheadS : LongestWaitS) * m_basebandRate;
-        if (m_speed.ready()) {
-            const double estimate = m_speed.dit();
-            // Big change (a new station, or the first estimate): start again from what is kept.
-            if (std::abs(estimate / m_dit - 1) > 0.15) {
-                m_dit = estimate;
-                const double keep = static_cast<double>(BasebandHistory) - 4 * m_dit - 64;
-                double restart = std::max(m_gridAt - LongestWaitS * m_basebandRate,
-                                          static_cast<double>(newest) - keep);
-                if (m_emittedUntil >= 0) {
-                    const double emittedAt =
-                        m_gridTimes[static_cast<std::size_t>(m_emittedUntil) % GridHistory].timeS;
-                    // Back to baseband samples through the time map.
-                    const double back = (emittedAt * m_sampleRate + 1 + m_decimator.delay()) /
-                                            m_decimator.factor() -
-                                        1;
-                    restart = std::max(restart, back / m_dump);
-                }
-                m_gridAt = std::max(restart, 0.0);
-                m_levels.clear();
-                m_levelStarts.clear();
-                m_levelsFirst = 0;
-                m_levelsDone = 0;
-                m_search.restart(m_gridCount);
-                m_llrCount = m_gridCount;
-                m_text.restart(m_gridCount);
-                std::erase_if(m_pendingText, [&](const TextCharacter &c) {
-                    return m_gridTimes[static_cast<std::size_t>(c.last) % GridHistory].timeS >=
-                           timeOfBaseband(m_gridAt);
-                });
-            } else {
-                m_dit += (estimate - m_dit) * 0.1;
-            }
-        }
-        const int dit = static_cast<int>(std::lround(m_dit));
-        const auto start = static_cast<std::int64_t>(std::lround(m_gridAt));
-        const std::int64_t end = start + dit - 1;
-        if (start < dit) {
-            m_gridAt = dit; // the first window needs the running sum before it
+    const double now = nowS();
+    for (const auto &channel : channels) {
+        const double hz = m_channelizer.channelHz(channel.channel);
+        // A hint takes the keyed signal nearest it, and no other.
+        if (m_hints.toneHz > 0 && std::abs(hz - m_hints.toneHz) > ToneTracker::DefaultSpanHz)
+            continue;
+        // Marks last one or three dits: their median lies between.
+        const double dit = ditSeconds(m_hints.wpm);
+        if (m_hints.wpm <= 0 || (channel.markS > 0.5 * dit && channel.markS < 4 * dit))
+            m_hintKeyedS = now;
+        Followed *nearest = nullptr;
+        for (auto &followed : m_tracks)
+            if (!nearest || std::abs(followed.track->centreHz() - hz) <
+                                std::abs(nearest->track->centreHz() - hz))
+                nearest = &followed;
+        if (nearest && std::abs(nearest->track->centreHz() - hz) <= SameSignalHz) {
+            nearest->keyedS = now;
             continue;
         }
-        if (static_cast<double>(newest - end) < lag)
-            break;
-        const auto slot = [](std::int64_t k) {
-            return static_cast<std::size_t>(k) & (BasebandHistory - 1);
-        };
-        const double power = std::norm(m_prefix[0][slot(end)] - m_prefix[0][slot(start - 1)]);
-        gridPoint(power / (m_noise * dit), static_cast<double>(start));
-        m_gridAt += m_dit / 4;
-    }
-}
-
-void Decoder::Impl::gridPoint(double x, double start)
-{
-    ++m_gridCount;
-    m_levels.push_back(x);
-    m_levelStarts.push_back(start);
-    if (m_levels.size() > LevelWindow) {
-        m_levels.pop_front();
-        m_levelStarts.pop_front();
-        ++m_levelsFirst;
-    }
-    if (m_levels.size() < LevelWindow && !m_flushing)
-        return;
-    // The level of the window LevelLag steps back, from the 80th percentile around it of the
-    // better of each two neighbouring windows: a dit is fully inside only one window of four, so
-    // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
-    // weaker than it is, which made its gaps weak evidence.
-    m_scratch.clear();
-    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i)
-        m_scratch.push_back(std::max(m_levels[i], m_levels[i + 1]));
-    if (m_scratch.empty())
-        m_scratch.assign(m_levels.begin(), m_levels.end());
-    auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
-    std::nth_element(m_scratch.begin(), q, m_scratch.end());
-    // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
-    // the level keeps up with a fade (10 dB at 0.15 Hz falls up to 5 dB/s).
-    const double fall = std::pow(10.0, -0.6 * m_dit / 4 / m_basebandRate);
-    const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
-    m_signalLevel = level;
-    // Every window up to LevelLag steps back gets its likelihood ratio, once. When the level
-    // window first fills (at the start, after a restart) that is the whole backlog: the first
-    // characters of a line that starts right away are not lost.
-    const auto newest = m_levelsFirst + static_cast<std::int64_t>(m_levels.size()) - 1;
-    const auto until = newest - std::min(static_cast<std::int64_t>(m_levels.size()) - 1, LevelLag);
-    for (; m_levelsDone <= until; ++m_levelsDone) {
-        const auto at = static_cast<std::size_t>(m_levelsDone - m_levelsFirst);
-        const double value = m_levels[at];
-        const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
-        m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
-            timeOfBaseband(m_levelStarts[at]),
-            m_tracker.locked() ? static_cast<double>(m_toneAt[static_cast<std::size_t>(std::lround(
-                                                                  m_levelStarts[at] + m_dit / 2)) &
-                                                              (BasebandHistory - 1)])
-                               : 0.0,
-            wpmOf(m_dit / m_basebandRate)};
-        m_search.push(static_cast<float>(llr));
-        m_text.push(level >= TextLevel && llr > 0);
-        ++m_llrCount;
-    }
-    collect(false);
-}
-
-void Decoder::Impl::collect(bool flushText)
-{
-    for (auto &c : m_text.take())
-        m_pendingText.push_back(c);
-    const auto timeOf = [this](std::int64_t step) {
-        return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
-    };
-    for (const auto &line : m_search.take()) {
-        emitText(line.first, true);
-        std::erase_if(m_pendingText, [&](const TextCharacter &c) { return c.first <= line.last; });
-        Event event;
-        event.kind = line.clear ? EventKind::Beacon : EventKind::Doubtful;
-        event.text = line.text;
-        event.startS = timeOf(line.first).timeS;
-        event.endS = timeOf(line.last).timeS;
-        event.confidence = line.confidence;
-        event.toneHz = timeOf((line.first + line.last) / 2).toneHz;
-        event.wpm = timeOf(line.last).wpm;
-        m_events.push_back(event);
-        m_emittedUntil = line.last;
-    }
-    emitText(flushText ? m_llrCount + 1 : m_llrCount - TextHoldSteps, flushText);
-}
-
-void Decoder::Impl::emitText(std::int64_t before, bool flush)
-{
-    // Characters before `before`, grouped into events at pauses; a group is closed once the
-    // pause after it is long enough (or on a flush).
-    const auto timeOf = [this](std::int64_t step) {
-        return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
-    };
-    std::size_t used = 0;
-    while (used < m_pendingText.size()) {
-        std::size_t end = used + 1;
-        if (m_pendingText[used].last >= before)
-            break;
-        while (end < m_pendingText.size() && m_pendingText[end].last < before &&
-               m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps)
-            ++end;
-        const std::int64_t last = m_pendingText[end - 1].last;
-        // A group still open (no long pause after it yet) waits for more characters.
-        if (!flush &&
-            (end == m_pendingText.size() || m_pendingText[end].first - last < TextPauseSteps) &&
-            m_llrCount - last < TextPauseSteps)
-            break;
-        Event event;
-        event.kind = EventKind::Text;
-        int unknown = 0;
-        for (std::size_t i = used; i < end; ++i) {
-            const auto &c = m_pendingText[i];
-            if (i > used && c.wordStart)
-                event.text += ' ';
-            event.text += c.text;
-            unknown += c.text == '*';
+        if (m_hints.toneHz > 0) {
+            // The hinted track moves to the keyed signal nearest the hint.
+            if (nearest && !nearest->track->locked()) {
+                nearest->track->follow(hz);
+                nearest->keyedS = now;
+            }
+            continue;
         }
-        event.startS = timeOf(m_pendingText[used].first).timeS;
-        event.endS = timeOf(last).timeS;
-        event.confidence = 1.0 - static_cast<double>(unknown) / static_cast<double>(end - used);
-        event.toneHz = timeOf(m_pendingText[used].first).toneHz;
-        event.wpm = timeOf(last).wpm;
-        m_events.push_back(event);
-        used = end;
+        if (m_tracks.size() >= MostTracks)
+            continue;
+        const auto backlog = static_cast<std::int64_t>(m_backlog.size());
+        startTrack(hz, TrackSpanHz, std::max<std::int64_t>(0, m_wideCount - backlog + 1));
     }
-    m_pendingText.erase(m_pendingText.begin(),
-                        m_pendingText.begin() + static_cast<std::ptrdiff_t>(used));
+    // Tracks gone quiet end; of two tracks on one signal the younger ends.
+    for (std::size_t i = m_tracks.size(); i-- > 0;) {
+        const auto &followed = m_tracks[i];
+        if (!followed.pinned && now - followed.keyedS > TrackQuietS) {
+            endTrack(i, true);
+            continue;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (std::abs(m_tracks[j].track->centreHz() - followed.track->centreHz()) <
+                    SameSignalHz / 2 &&
+                m_tracks[j].track->locked() && followed.track->locked()) {
+                endTrack(i, false);
+                break;
+            }
+    }
+}
+
+void Decoder::Impl::collect(Track &track)
+{
+    for (auto &event : track.takeEvents()) {
+        // Times ordered and figures finite whatever the flush did.
+        if (!std::isfinite(event.startS))
+            event.startS = 0;
+        if (!std::isfinite(event.endS) || event.endS < event.startS)
+            event.endS = event.startS;
+        if (!std::isfinite(event.toneHz) || event.toneHz < 0)
+            event.toneHz = 0;
+        if (!std::isfinite(event.wpm) || event.wpm <= 0)
+            event.wpm = track.wpm();
+        event.confidence = std::isfinite(event.confidence)
+                               ? std::clamp(event.confidence, 0.0, 1.0)
+                               : 0.0;
+        const bool twice = std::any_of(m_recent.begin(), m_recent.end(), [&](const Event &e) {
+            return e.kind == event.kind && e.text == event.text &&
+                   std::abs(e.startS - event.startS) < SameEventS;
+        });
+        if (twice)
+            continue;
+        m_recent.push_back(event);
+        if (m_recent.size() > 16)
+            m_recent.pop_front();
+        m_events.push_back(std::move(event));
+    }
 }
 
 Decoder::Decoder(double sampleRate, Hints hints)
-    : m_impl(std::make_unique<Impl>(std::clamp(sampleRate, 8000.0, 48000.0), hints))
+    : m_impl(std::make_unique<Impl>(std::clamp(sampleRate, LowestRate, HighestRate), hints))
 {
 }
 
@@ -525,16 +240,10 @@ void Decoder::feed(std::span<const float> samples)
 void Decoder::finish()
 {
     auto &impl = *m_impl;
-    impl.m_flushing = true;
-    // Silence pushes everything through the look-ahead of each stage.
-    const auto count = static_cast<std::int64_t>(
-        (LookaheadS + 3.0 + 40 * impl.m_dit / impl.m_basebandRate) * impl.m_sampleRate);
-    for (std::int64_t i = 0; i < count; ++i)
-        impl.feedSample(0.0f);
-    impl.m_search.finish();
-    impl.m_text.finish();
-    impl.collect(true);
-    impl.m_flushing = false;
+    for (auto &followed : impl.m_tracks) {
+        followed.track->finish();
+        impl.collect(*followed.track);
+    }
 }
 
 std::vector<Event> Decoder::takeEvents()
@@ -550,19 +259,53 @@ Status Decoder::status() const
 {
     const auto &impl = *m_impl;
     Status status;
-    status.toneHz = impl.m_tracker.locked() ? impl.m_tracker.tone() : 0.0;
-    status.wpm = impl.m_speed.ready() ? wpmOf(impl.m_speed.dit() / impl.m_basebandRate) : 0.0;
     status.levelDb = impl.m_power > 0 ? 10 * std::log10(impl.m_power) : -120.0;
-    if (impl.m_noiseKnown && impl.m_signalLevel > 0.5 && status.toneHz > 0)
-        status.snrDb =
-            10 * std::log10(impl.m_signalLevel / (impl.m_dit / impl.m_basebandRate * 2500));
+    status.repairedSamples = impl.m_repaired;
+    const Track *best = nullptr;
+    for (const auto &followed : impl.m_tracks) {
+        const Track &track = *followed.track;
+        if (!track.locked())
+            continue;
+        status.tracks.push_back({track.toneHz(), track.wpm(), track.snrDb()});
+        if (!best || track.snrDb() > best->snrDb())
+            best = &track;
+    }
+    if (best) {
+        status.toneHz = best->toneHz();
+        status.wpm = best->wpm();
+        status.snrDb = best->snrDb();
+    }
+    const bool hinted = impl.m_hints.toneHz > 0 || impl.m_hints.wpm > 0;
+    status.hintUnheard = hinted && impl.nowS() - impl.m_hintKeyedS > HintUnheardS;
     return status;
 }
 
 void Decoder::setHints(Hints hints)
 {
-    m_impl->m_hints = hints;
-    m_impl->applyHints();
+    auto &impl = *m_impl;
+    const bool newTone = hints.toneHz != impl.m_hints.toneHz;
+    impl.m_hints = hints;
+    for (auto &followed : impl.m_tracks)
+        followed.track->setWpmHint(hints.wpm);
+    if (!newTone)
+        return;
+    impl.m_hintKeyedS = impl.nowS();
+    if (hints.toneHz <= 0) {
+        for (auto &followed : impl.m_tracks)
+            followed.pinned = false;
+        return;
+    }
+    // A new tone: the tracks elsewhere end, and one track starts at the hint (or the track
+    // already near it is kept).
+    for (std::size_t i = impl.m_tracks.size(); i-- > 0;) {
+        auto &followed = impl.m_tracks[i];
+        if (std::abs(followed.track->centreHz() - hints.toneHz) > SameSignalHz)
+            impl.endTrack(i, true);
+        else
+            followed.pinned = true;
+    }
+    if (impl.m_tracks.empty())
+        impl.startTrack(hints.toneHz, ToneTracker::DefaultSpanHz, impl.m_wideCount);
 }
 
 } // namespace cw

@@ -1,20 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 // A streaming decoder for Morse (CW) audio that knows the shape of a beacon line: the identifier
-// ON0<digit>TR and eight bytes as hex digits. Fed blocks of mono float samples; the events it
-// reports are the same whatever the block sizes.
+// ON0<digit>TR and eight bytes as hex digits. It listens to the whole band from 150 to 3,500 Hz
+// and follows every keyed signal in it on its own, each with its tone, speed and spacing. Fed
+// blocks of mono float samples; the events it reports are the same whatever the block sizes.
 namespace cw {
 
 // Optional narrowing of the search. Zero means "find it".
 struct Hints
 {
-    double wpm = 0;    // words per minute (PARIS), 10 to 35
-    double toneHz = 0; // audio tone, 150 to 3,500 Hz
+    double wpm = 0;    // words per minute (PARIS), 8 to 40: the speed of every signal followed
+    double toneHz = 0; // audio tone, 150 to 3,500 Hz: only the keyed signal nearest it
 };
 
 enum class EventKind
@@ -33,17 +35,30 @@ struct Event
     double startS = 0;     // first element, seconds from the first sample fed
     double endS = 0;       // end of the last element, seconds
     double confidence = 0; // 0 to 1
-    double toneHz = 0;     // tone followed while the event was heard
+    double toneHz = 0;     // tone of the signal that sent it, while it was heard
     double wpm = 0;        // speed measured while the event was heard
+};
+
+// One keyed signal followed.
+struct TrackStatus
+{
+    double toneHz = 0;  // Hz
+    double wpm = 0;     // 0 while its speed is not yet measured
+    double snrDb = -99; // 2,500 Hz noise bandwidth
 };
 
 // What the decoder follows right now, for a live display.
 struct Status
 {
-    double toneHz = 0;     // 0 while no tone is found
-    double wpm = 0;        // 0 while no speed is found
+    double toneHz = 0;     // the strongest signal followed; 0 while none is
+    double wpm = 0;        // its speed; 0 while no speed is found
     double levelDb = -120; // input level, dB relative to full scale (RMS)
-    double snrDb = -99;    // estimated SNR of the followed tone, 2,500 Hz noise bandwidth
+    double snrDb = -99;    // its SNR, 2,500 Hz noise bandwidth
+    std::vector<TrackStatus> tracks; // every keyed signal followed, in no particular order
+    // A tone or speed was hinted and nothing has keyed near it for the last ten seconds.
+    bool hintUnheard = false;
+    // Samples fed that were no numbers or beyond ±8 (full scale is ±1): taken as 0 or clipped.
+    std::int64_t repairedSamples = 0;
 };
 
 class Decoder

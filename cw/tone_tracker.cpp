@@ -1,38 +1,34 @@
 #include "cw/tone_tracker.h"
 
+#include "cw/band_limits.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fftw3.h>
-#include <mutex>
 #include <numbers>
 
 namespace cw {
 namespace {
 
-// FFTW's planner is not thread-safe; decoders may be made on several threads.
-std::mutex &plannerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-constexpr double LowestHz = 150;
-constexpr double HighestHz = 3500;
-constexpr double HintSpanHz = 250;
 constexpr float HitLevel = 6;  // bin power over the noise mean where a hit starts to count
 constexpr float PeakLevel = 8; // a peak strong enough to steer the tracker
 constexpr float Decay = 0.96f; // per spectrum, for the accumulated evidence
 constexpr float LockLevel = 2.5f;
 constexpr double MaxRateHzPerS = 250;
 
+// About 8 Hz per bin at any rate.
+int frameSizeFor(double sampleRate)
+{
+    int size = 256;
+    while (size < sampleRate / 8.0)
+        size *= 2;
+    return size;
+}
+
 } // namespace
 
-ToneTracker::ToneTracker(double sampleRate, double hintHz)
-    : m_sampleRate(sampleRate), m_hint(hintHz)
+ToneTracker::ToneTracker(double sampleRate, double hintHz, double spanHz)
+    : m_sampleRate(sampleRate), m_hint(hintHz), m_span(spanHz), m_size(frameSizeFor(sampleRate)), m_fft(m_size)
 {
-    m_size = 256;
-    while (m_size < sampleRate / 8.0)
-        m_size *= 2;
     m_hop = m_size / 4;
     m_binHz = sampleRate / m_size;
     const auto n = static_cast<std::size_t>(m_size);
@@ -41,51 +37,49 @@ ToneTracker::ToneTracker(double sampleRate, double hintHz)
         m_window[i] =
             static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
                                                     static_cast<double>(n)));
-    {
-        const std::lock_guard lock(plannerMutex());
-        m_in = fftwf_alloc_real(n);
-        auto *out = fftwf_alloc_complex(n / 2 + 1);
-        m_out = out;
-        m_plan = fftwf_plan_dft_r2c_1d(m_size, m_in, out, FFTW_ESTIMATE);
-    }
     m_power.assign(n / 2 + 1, 0.0f);
     m_accumulated.assign(n / 2 + 1, 0.0f);
     m_next.assign(n / 2 + 1, 0.0f);
     setBand();
 }
 
-ToneTracker::~ToneTracker()
-{
-    const std::lock_guard lock(plannerMutex());
-    fftwf_destroy_plan(m_plan);
-    fftwf_free(m_in);
-    fftwf_free(m_out);
-}
-
 void ToneTracker::setHint(double hintHz)
 {
     m_hint = hintHz;
     setBand();
-    if (m_hint > 0 && std::abs(m_tone - m_hint) > HintSpanHz) {
+    if (m_hint > 0 && std::abs(m_tone - m_hint) > m_span) {
         m_tone = m_hint;
         m_rate = 0;
         m_locked = false;
     }
 }
 
+void ToneTracker::follow(double hz)
+{
+    m_hint = hz;
+    placeBand();
+}
+
 void ToneTracker::setBand()
 {
-    double low = LowestHz;
-    double high = HighestHz;
+    placeBand();
+    std::fill(m_accumulated.begin(), m_accumulated.end(), 0.0f);
+}
+
+void ToneTracker::placeBand()
+{
+    double low = LowestToneHz;
+    double high = HighestToneHz;
     if (m_hint > 0) {
-        low = std::max(low, m_hint - HintSpanHz);
-        high = std::min(high, m_hint + HintSpanHz);
+        low = std::max(low, m_hint - m_span);
+        high = std::min(high, m_hint + m_span);
         m_tone = std::clamp(m_tone, low, high);
     }
     high = std::min(high, m_sampleRate / 2 - 2 * m_binHz);
     m_first = static_cast<int>(std::ceil(low / m_binHz));
     m_last = std::max(m_first + 8, static_cast<int>(std::floor(high / m_binHz)));
-    std::fill(m_accumulated.begin(), m_accumulated.end(), 0.0f);
+    m_last = std::min(m_last, m_size / 2 - 1);
+    m_first = std::min(m_first, m_last - 8);
 }
 
 double ToneTracker::peakFrequency(int bin) const
@@ -104,16 +98,17 @@ double ToneTracker::peakFrequency(int bin) const
 
 void ToneTracker::analyse(const float *frame)
 {
-    for (int i = 0; i < m_size; ++i)
-        m_in[i] = frame[i] * m_window[static_cast<std::size_t>(i)];
-    fftwf_execute(m_plan);
-    const auto *out = static_cast<const fftwf_complex *>(m_out);
+    const auto in = m_fft.input();
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = frame[i] * m_window[i];
+    m_fft.execute();
     const double dt = m_hop / m_sampleRate;
+    m_heard = false;
 
     // Noise mean from the band's median (exponential distribution: mean = median / ln 2).
     m_scratch.clear();
     for (int k = m_first - 1; k <= m_last + 1; ++k) {
-        const float p = out[k][0] * out[k][0] + out[k][1] * out[k][1];
+        const float p = m_fft.power(k);
         m_power[static_cast<std::size_t>(k)] = p;
         if (k >= m_first && k <= m_last)
             m_scratch.push_back(p);
@@ -181,9 +176,11 @@ void ToneTracker::analyse(const float *frame)
         }
     }
     if (peak < 0) {
-        m_tone = predicted;
+        // Coasting stays within the band: key up for long does not carry the tone away.
+        m_tone = std::clamp(predicted, m_first * m_binHz, m_last * m_binHz);
         return;
     }
+    m_heard = true;
     const double error = peakFrequency(peak) - predicted;
     m_tone = predicted + 0.35 * error;
     m_rate = std::clamp(m_rate + 0.02 * error / dt, -MaxRateHzPerS, MaxRateHzPerS);

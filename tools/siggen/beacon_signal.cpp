@@ -39,7 +39,8 @@ class Keyer
 {
 public:
     Keyer(const Options &options, double startS)
-        : m_unit(1.2 / options.wpm), m_weightShift((options.weight - 1) / (options.weight + 1)),
+        : m_unit(1.2 / options.wpm),
+          m_gapUnit(options.gapWpm > 0 ? 1.2 / options.gapWpm : m_unit), m_weightShift((options.weight - 1) / (options.weight + 1)),
           m_jitter(options.jitter), m_random(streamFor(options.seed, TimingStream)), m_time(startS)
     {
     }
@@ -69,25 +70,27 @@ public:
             const bool last = i + 1 == symbols.size();
             const bool wordFollows = !last && symbols[i + 1].empty();
             if (!last)
-                m_time += length(wordFollows ? 7 : 3, -1);
+                m_time += length(wordFollows ? 7 : 3, -1, m_gapUnit);
         }
         return first;
     }
 
     // Gap after the last character before more is sent, in dits.
-    void gap(int units) { m_time += length(units, -1); }
+    void gap(int units) { m_time += length(units, -1, m_gapUnit); }
 
 private:
     // A mark (+1) is lengthened and a space (-1) shortened by the weight, then jittered.
-    double length(int units, int sign)
+    double length(int units, int sign) { return length(units, sign, m_unit); }
+    double length(int units, int sign, double unit)
     {
         double dits = units + sign * m_weightShift;
         if (m_jitter > 0)
             dits *= 1 + m_jitter * m_random.gaussian();
-        return std::max(dits, 0.1) * m_unit;
+        return std::max(dits, 0.1) * unit;
     }
 
     double m_unit;
+    double m_gapUnit; // letter and word gaps
     double m_weightShift;
     double m_jitter;
     Random m_random;

@@ -50,6 +50,7 @@ struct Options
     bool noise = true;    // false: no noise at all (snrDb still sets the tone level)
     double amplitude = 0; // tone amplitude; 0 picks one that keeps tone + noise in +-1
     double wpm = 20;      // PARIS: a dit lasts 1.2 / wpm seconds
+    double gapWpm = 0;    // wide spacing: letter and word gaps as at this lower speed; 0: as wpm
     double toneHz = 1000;
     double driftHalfSpanHz = 0; // S-curve: tone - span to tone + span, tanh-shaped, over the file
     double driftHzPerS = 0;     // linear drift, zero at the middle of the file

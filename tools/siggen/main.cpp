@@ -24,6 +24,7 @@ constexpr std::string_view Usage =
     "  --no-noise        no noise at all\n"
     "  --amplitude A     tone amplitude (automatic: tone and noise fit in full scale)\n"
     "  --wpm N           speed, PARIS (20)\n"
+    "  --gap-wpm N       wide spacing: letter and word gaps as at this speed (as --wpm)\n"
     "  --tone HZ         tone (1000)\n"
     "  --drift HZ        S-shaped drift from tone-HZ to tone+HZ over the file (0)\n"
     "  --drift-rate HZ/S linear drift, zero at the middle of the file (0)\n"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
         {"--snr", number(options.snrDb)},
         {"--amplitude", number(options.amplitude)},
         {"--wpm", number(options.wpm)},
+        {"--gap-wpm", number(options.gapWpm)},
         {"--tone", number(options.toneHz)},
         {"--drift", number(options.driftHalfSpanHz)},
         {"--drift-rate", number(options.driftHzPerS)},

@@ -16,7 +16,7 @@ struct TextCharacter
 };
 
 // Plain Morse from hard key-down decisions, one per grid step of a quarter dit.
-class TextDecoder
+class MorseReader
 {
 public:
     // Adds the decision for the next step; `down` is key down.

@@ -1,0 +1,165 @@
+#include "cw/keying_detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cw {
+namespace {
+
+// Seconds of history judged: several characters even at 8 WPM.
+constexpr double WindowS = 6;
+// Renewals per second.
+constexpr double RenewalsPerSecond = 4;
+// The noise is read from the 10th percentile of a channel's powers. Noise power is exponential,
+// whose 10th percentile is ln(1 / 0.9) = 0.105 of its mean; a carrier's is near its mean.
+constexpr double QuietQuantile = 0.10;
+constexpr double QuietOfMean = 0.10536;
+// Key-down is read from the 90th percentile: Morse keys down a third to a half of the time.
+constexpr double LoudQuantile = 0.90;
+// Key-down at least this far over the channel's noise (noise alone: about 2.3, or 3.6 dB).
+constexpr double KeyedLevel = 5;
+// A mark lasts from a 40 WPM dit (30 ms, seen as two rows or more) to an 8 WPM dah (450 ms).
+constexpr double ShortestMarkS = 0.015;
+constexpr double LongestMarkS = 0.7;
+// At least this many marks in the window, and few longer ones (a fade, a tune-up).
+constexpr int FewestMarks = 4;
+constexpr double LongMarksShare = 0.25;
+// The dB scale of the powers: fine enough for the quantiles, wide enough for any input (full
+// scale is 0 dB).
+constexpr double StepDb = 0.25;
+constexpr double BottomDb = -170;
+constexpr int Steps = 880;
+// A leak of a signal into its neighbours lies within the window's main lobe (3 bins).
+constexpr int MainLobeBins = 3;
+
+int stepOf(float power)
+{
+    const double db = power > 0 ? 10 * std::log10(static_cast<double>(power)) : BottomDb;
+    return std::clamp(static_cast<int>((db - BottomDb) / StepDb), 0, Steps - 1);
+}
+
+double powerOf(double step)
+{
+    return std::pow(10.0, (BottomDb + (step + 0.5) * StepDb) / 10);
+}
+
+} // namespace
+
+KeyingDetector::KeyingDetector(int channels, double rowsPerSecond, float floorPower)
+    : m_channels(channels), m_rowsPerSecond(rowsPerSecond), m_floorPower(floorPower),
+      m_rows(static_cast<std::size_t>(std::lround(WindowS * rowsPerSecond))),
+      m_every(std::max<std::size_t>(1, static_cast<std::size_t>(
+                                           std::lround(rowsPerSecond / RenewalsPerSecond))))
+{
+    m_history.assign(m_rows * static_cast<std::size_t>(channels), 0);
+    m_counts.assign(static_cast<std::size_t>(channels) * Steps, 0);
+}
+
+bool KeyingDetector::push(std::span<const float> row)
+{
+    const auto channels = static_cast<std::size_t>(m_channels);
+    const std::size_t at = (m_pushed % m_rows) * channels;
+    for (std::size_t c = 0; c < channels; ++c) {
+        auto *counts = &m_counts[c * Steps];
+        if (m_pushed >= m_rows)
+            --counts[m_history[at + c]];
+        const auto step = static_cast<std::uint16_t>(stepOf(c < row.size() ? row[c] : 0.0F));
+        m_history[at + c] = step;
+        ++counts[step];
+    }
+    ++m_pushed;
+    if (m_pushed % m_every != 0 || m_pushed < m_every * 4)
+        return false;
+
+    std::vector<KeyedChannel> found;
+    std::vector<double> levels(channels, 0.0);
+    for (int c = 0; c < m_channels; ++c) {
+        const KeyedChannel keyed = judge(c);
+        if (keyed.marks > 0) {
+            found.push_back(keyed);
+            levels[static_cast<std::size_t>(c)] = keyed.levelDb;
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const KeyedChannel &a, const KeyedChannel &b) { return a.levelDb > b.levelDb; });
+    m_keyed.clear();
+    for (const auto &candidate : found) {
+        const bool leak = std::any_of(m_keyed.begin(), m_keyed.end(), [&](const KeyedChannel &k) {
+            return std::abs(k.channel - candidate.channel) <= MainLobeBins;
+        });
+        if (leak)
+            continue;
+        // Between bins: a parabola through the levels of the neighbours.
+        KeyedChannel peak = candidate;
+        const auto c = static_cast<int>(candidate.channel);
+        if (c > 0 && c + 1 < m_channels) {
+            const double a = levels[static_cast<std::size_t>(c - 1)];
+            const double b = levels[static_cast<std::size_t>(c)];
+            const double d = levels[static_cast<std::size_t>(c + 1)];
+            const double denominator = a - 2 * b + d;
+            if (a > 0 && d > 0 && denominator < 0)
+                peak.channel += std::clamp(0.5 * (a - d) / denominator, -0.5, 0.5);
+        }
+        m_keyed.push_back(peak);
+    }
+    return true;
+}
+
+KeyedChannel KeyingDetector::judge(int channel)
+{
+    const std::size_t filled = std::min(m_pushed, m_rows);
+    const auto channels = static_cast<std::size_t>(m_channels);
+    const auto *counts = &m_counts[static_cast<std::size_t>(channel) * Steps];
+    const auto stepAt = [&](double quantile) {
+        const auto rank = static_cast<std::size_t>(quantile * static_cast<double>(filled - 1));
+        std::size_t seen = 0;
+        for (int step = 0; step < Steps; ++step) {
+            seen += counts[step];
+            if (seen > rank)
+                return step;
+        }
+        return Steps - 1;
+    };
+    const double noise =
+        std::max(powerOf(stepAt(QuietQuantile)) / QuietOfMean, static_cast<double>(m_floorPower));
+    const int loudStep = stepAt(LoudQuantile);
+    const double loud = powerOf(loudStep);
+    KeyedChannel keyed;
+    keyed.channel = channel;
+    if (!(loud > KeyedLevel * noise))
+        return keyed;
+    // Marks: runs above the geometric middle of noise and key-down, at least two rows long.
+    const int threshold = stepOf(static_cast<float>(std::sqrt(loud * noise)));
+    const double rowS = 1 / m_rowsPerSecond;
+    m_lengths.clear();
+    int longMarks = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= filled; ++i) {
+        if (i < filled) {
+            const std::size_t row = (m_pushed - filled + i) % m_rows;
+            if (m_history[row * channels + static_cast<std::size_t>(channel)] > threshold) {
+                ++run;
+                continue;
+            }
+        }
+        const double length = static_cast<double>(run) * rowS;
+        if (run >= 2 && length >= ShortestMarkS) {
+            if (length <= LongestMarkS)
+                m_lengths.push_back(length);
+            else
+                ++longMarks;
+        }
+        run = 0;
+    }
+    const auto marks = static_cast<int>(m_lengths.size());
+    if (marks < FewestMarks || longMarks > LongMarksShare * marks)
+        return keyed;
+    auto middle = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 2);
+    std::nth_element(m_lengths.begin(), middle, m_lengths.end());
+    keyed.levelDb = 10 * std::log10(loud / noise);
+    keyed.markS = *middle;
+    keyed.marks = marks;
+    return keyed;
+}
+
+} // namespace cw

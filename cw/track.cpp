@@ -1,0 +1,584 @@
+#include "cw/track.h"
+
+#include "cw/band_limits.h"
+#include "cw/beacon_search.h"
+#include "cw/morse_reader.h"
+#include "cw/speed_estimator.h"
+#include "cw/tone_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <numbers>
+#include <utility>
+
+namespace cw {
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double BasebandRate = 1000;     // Hz, nominal, after integrate-and-dump
+constexpr double ReferenceOffsetHz = 100; // noise references either side of the tone
+constexpr double NoiseTimeS = 4;          // averaging of the noise level
+constexpr double LookaheadS = 0.3;        // timing is measured this far ahead of the search
+constexpr double LongestWaitS = 6;        // for a first speed estimate, at most
+constexpr double ShortWindowS = 0.03;     // window of the speed measurement, below any dit
+constexpr double DefaultWpm = 20;
+// Noise variance per resampled sample below which a track sees digital silence, not noise
+// (-130 dB of a full-scale sine's power): keying without noise is read at a finite SNR.
+constexpr double NoiseFloor = 0.5e-13;
+// One window's noise may raise the average at most this many times over: a click or a bad
+// sample does not deafen the track for the averaging time.
+constexpr double NoiseJumpCap = 10;
+// The tone tracker's band is moved along once the tone strays this far from its centre: a
+// third of a track's first span, so the tone never nears the band's edge.
+constexpr double FollowStepHz = 20;
+constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
+constexpr std::size_t GridHistory = 4096;      // grid steps
+constexpr std::size_t LevelWindow = 48;        // grid steps for the signal level (12 dits)
+constexpr std::int64_t LevelLag = 16;          // steps the level looks ahead
+constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
+constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
+constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a text event
+
+// log I0(u), the modified Bessel function of order zero.
+double logBesselI0(double u)
+{
+    if (u < 2) {
+        const double q = u * u / 4;
+        return std::log(1 + q + q * q / 4 + q * q * q / 36 + q * q * q * q / 576);
+    }
+    return u - 0.5 * std::log(2 * std::numbers::pi * u) + std::log1p(1 / (8 * u));
+}
+
+} // namespace
+
+struct Track::Impl
+{
+    explicit Impl(const TrackSetup &setup);
+
+    void feedSample(float sample);
+    void wideSample();
+    void analyseFrame();
+    void mixUpTo(std::int64_t end, double fromHz, double toHz, std::int64_t fromAt,
+                 std::int64_t toAt);
+    void basebandSample(Complex signal, Complex below, Complex above);
+    void runGrid();
+    void gridPoint(double x, double start);
+    void collect(bool flushText);
+    void emitText(std::int64_t before, bool flush);
+    double timeOfBaseband(double index) const;
+    double speedRange(double wpm) const { return ditSeconds(wpm) * m_basebandRate; }
+    void applyHints();
+
+    WideClock m_clock;
+    std::int64_t m_firstWide;
+    double m_wpmHint;
+    double m_wideRate;
+    ToneTracker m_tracker;
+    double m_bandHz; // centre of the band the tone tracker searches
+
+    // Decimated real samples, kept until mixed.
+    std::vector<float> m_wide;
+    std::int64_t m_wideCount = 0;
+    std::int64_t m_nextFrame = 0; // first sample of the next spectrum
+    std::int64_t m_frames = 0;
+    std::vector<float> m_frame;
+    std::int64_t m_mixed = 0;     // wide samples mixed so far
+    std::int64_t m_anchorAt = -1; // centre of the last spectrum whose tone is settled
+    double m_anchorHz = 0;
+
+    // Mixing to baseband at the tone and at the two noise references.
+    int m_dump = 1; // wide samples per baseband sample
+    double m_basebandRate;
+    double m_phase = 0;
+    Complex m_sum[3];
+    int m_dumpCount = 0;
+    double m_dumpHz = 0;
+    Complex m_rotor{1, 0};
+    Complex m_rotorStep{1, 0};
+    Complex m_shift{1, 0};
+    Complex m_shiftStep{1, 0};
+
+    // Running sums of baseband samples; a window's sum is a difference of two.
+    std::vector<Complex> m_prefix[3];
+    std::vector<float> m_toneAt; // tone mixed down, per baseband sample
+    std::int64_t m_baseband = 0;
+    double m_noise = 0; // per baseband sample, complex variance
+    bool m_noiseKnown = false;
+    bool m_flushing = false;
+
+    // Speed from hard decisions over a short window.
+    SpeedEstimator m_speed;
+    int m_shortWindow = 30;
+    std::vector<float> m_shortLevels;
+    std::size_t m_shortNext = 0;
+    double m_shortThreshold = 8;
+    bool m_down = false;
+    int m_debounce = 0;
+    std::int64_t m_markStart = -1;
+    std::int64_t m_previousMarkStart = -1;
+
+    // The grid of quarter-dit windows.
+    double m_dit;        // baseband samples, used by the grid
+    double m_gridAt = 0; // start of the next grid window, baseband samples
+    std::int64_t m_gridCount = 0;
+    std::deque<double> m_levels; // normalised window powers awaiting their signal level
+    std::deque<double> m_levelStarts;
+    std::int64_t m_levelsFirst = 0; // windows since the last restart before m_levels.front()
+    std::int64_t m_levelsDone = 0;  // windows since the last restart given a likelihood ratio
+    std::vector<double> m_scratch;
+    struct GridTime
+    {
+        double timeS;
+        double toneHz;
+        double wpm;
+    };
+    std::vector<GridTime> m_gridTimes;
+    std::int64_t m_llrCount = 0;
+    double m_signalLevel = 0;         // per-dit SNR of the latest grid step
+    std::int64_t m_emittedUntil = -1; // grid step where the last reported line ended
+
+    BeaconSearch m_search;
+    MorseReader m_text;
+    std::vector<TextCharacter> m_pendingText;
+    std::vector<Event> m_events;
+
+};
+
+Track::Impl::Impl(const TrackSetup &setup)
+    : m_clock(setup.clock), m_firstWide(setup.firstWide), m_wpmHint(setup.wpmHint),
+      m_wideRate(setup.clock.rate()), m_tracker(m_wideRate, setup.toneHz, setup.spanHz),
+      m_bandHz(setup.toneHz), m_speed(1, 2)
+{
+    m_dump = std::max(1, static_cast<int>(std::lround(m_wideRate / BasebandRate)));
+    m_basebandRate = m_wideRate / m_dump;
+    const auto size = static_cast<std::size_t>(m_tracker.frameSize());
+    std::size_t wide = 1;
+    while (wide < 4 * size)
+        wide *= 2;
+    m_wide.assign(wide, 0.0f);
+    m_frame.resize(size);
+    for (auto &prefix : m_prefix)
+        prefix.assign(BasebandHistory, Complex{});
+    m_toneAt.assign(BasebandHistory, 0.0f);
+    m_shortWindow = std::max(4, static_cast<int>(std::lround(ShortWindowS * m_basebandRate)));
+    m_shortLevels.assign(256, 0.0f);
+    m_gridTimes.resize(GridHistory);
+    m_dit = speedRange(m_wpmHint > 0 ? m_wpmHint : DefaultWpm);
+    applyHints();
+}
+
+void Track::Impl::applyHints()
+{
+    if (m_wpmHint > 0)
+        m_speed.setRange(speedRange(m_wpmHint * 1.15), speedRange(m_wpmHint / 1.15));
+    else
+        m_speed.setRange(speedRange(FastestWpm * 1.05), speedRange(SlowestWpm / 1.05));
+}
+
+double Track::Impl::timeOfBaseband(double index) const
+{
+    return m_clock.seconds(static_cast<double>(m_firstWide) + index * m_dump);
+}
+
+void Track::Impl::feedSample(float sample)
+{
+    m_wide[static_cast<std::size_t>(m_wideCount) & (m_wide.size() - 1)] = sample;
+    ++m_wideCount;
+    wideSample();
+}
+
+void Track::Impl::wideSample()
+{
+    const std::int64_t size = m_tracker.frameSize();
+    if (m_wideCount < m_nextFrame + size)
+        return;
+    analyseFrame();
+}
+
+void Track::Impl::analyseFrame()
+{
+    const std::int64_t size = m_tracker.frameSize();
+    const std::int64_t hop = m_tracker.hop();
+    for (std::int64_t i = 0; i < size; ++i)
+        m_frame[static_cast<std::size_t>(i)] =
+            m_wide[static_cast<std::size_t>(m_nextFrame + i) & (m_wide.size() - 1)];
+    m_tracker.analyse(m_frame.data());
+    // The band searched goes along with the tone: a drift of any size is followed.
+    if (m_tracker.heard() && std::abs(m_tracker.tone() - m_bandHz) > FollowStepHz) {
+        m_bandHz = m_tracker.tone();
+        m_tracker.follow(m_bandHz);
+    }
+    ++m_frames;
+    m_nextFrame += hop;
+    // The tone two spectra back, seen from the newest one: the tracker has looked ahead.
+    const std::int64_t centre = m_nextFrame - hop + size / 2;
+    const std::int64_t at = centre - 2 * hop;
+    if (at < 0)
+        return;
+    const double dt = 2.0 * static_cast<double>(hop) / m_wideRate;
+    const double hz = m_tracker.tone() - m_tracker.rate() * dt;
+    if (m_anchorAt < 0) {
+        m_anchorAt = 0;
+        m_anchorHz = hz;
+    }
+    mixUpTo(at, m_anchorHz, hz, m_anchorAt, at);
+    m_anchorAt = at;
+    m_anchorHz = hz;
+}
+
+void Track::Impl::mixUpTo(std::int64_t end, double fromHz, double toHz, std::int64_t fromAt,
+                            std::int64_t toAt)
+{
+    const double span = static_cast<double>(std::max<std::int64_t>(1, toAt - fromAt));
+    const double step = 2 * std::numbers::pi / m_wideRate;
+    for (; m_mixed < end; ++m_mixed) {
+        if (m_dumpCount == 0) {
+            // The tone is held for one dump: linear between the settled spectra. The rotors
+            // start each dump from exact phases, so no rounding piles up.
+            const double f = static_cast<double>(m_mixed - fromAt) / span;
+            m_dumpHz = fromHz + (toHz - fromHz) * std::clamp(f, 0.0, 1.0);
+            m_rotor = std::polar(1.0, -m_phase);
+            m_rotorStep = std::polar(1.0, -step * m_dumpHz);
+            m_shift =
+                std::polar(1.0, std::fmod(static_cast<double>(m_mixed) * step * ReferenceOffsetHz,
+                                          2 * std::numbers::pi));
+            m_shiftStep = std::polar(1.0, step * ReferenceOffsetHz);
+            m_phase = std::fmod(m_phase + step * m_dumpHz * m_dump, 2 * std::numbers::pi);
+        }
+        const auto x =
+            static_cast<double>(m_wide[static_cast<std::size_t>(m_mixed) & (m_wide.size() - 1)]);
+        const Complex mixed = x * m_rotor;
+        m_sum[0] += mixed;
+        // References: the same product shifted by +-offset.
+        const Complex shifted = mixed * m_shift;
+        m_sum[1] += shifted;
+        m_sum[2] += mixed * std::conj(m_shift);
+        m_rotor *= m_rotorStep;
+        m_shift *= m_shiftStep;
+        if (++m_dumpCount == m_dump) {
+            m_dumpCount = 0;
+            basebandSample(m_sum[0], m_sum[1], m_sum[2]);
+            m_sum[0] = m_sum[1] = m_sum[2] = Complex{};
+        }
+    }
+}
+
+void Track::Impl::basebandSample(Complex signal, Complex below, Complex above)
+{
+    const auto slot = [](std::int64_t n) {
+        return static_cast<std::size_t>(n) & (BasebandHistory - 1);
+    };
+    const std::int64_t n = m_baseband;
+    const Complex previous[3] = {m_prefix[0][slot(n - 1)], m_prefix[1][slot(n - 1)],
+                                 m_prefix[2][slot(n - 1)]};
+    m_prefix[0][slot(n)] = previous[0] + signal;
+    m_prefix[1][slot(n)] = previous[1] + below;
+    m_prefix[2][slot(n)] = previous[2] + above;
+    m_toneAt[slot(n)] = static_cast<float>(m_dumpHz);
+    ++m_baseband;
+
+    const auto window = [&](int channel, std::int64_t end, int length) {
+        return std::norm(m_prefix[static_cast<std::size_t>(channel)][slot(end)] -
+                         m_prefix[static_cast<std::size_t>(channel)][slot(end - length)]);
+    };
+    // Noise: the references through a dit-long window, which rejects the tone's sidebands.
+    const int dit = static_cast<int>(std::lround(m_dit));
+    if (n > dit && !m_flushing) {
+        const double noise = (window(1, n, dit) + window(2, n, dit)) / (2.0 * dit);
+        if (!m_noiseKnown) {
+            m_noise = noise;
+            m_noiseKnown = true;
+        }
+        m_noise += (std::min(noise, NoiseJumpCap * m_noise) - m_noise) /
+                   (NoiseTimeS * m_basebandRate);
+        m_noise = std::max(m_noise, NoiseFloor * m_dump);
+    }
+    if (!m_noiseKnown)
+        return;
+
+    // Speed: hard decisions on a short window, thresholds from its own level.
+    if (n > m_shortWindow) {
+        const double x = window(0, n, m_shortWindow) / (m_noise * m_shortWindow);
+        if (n % 8 == 0) {
+            m_shortLevels[m_shortNext] = static_cast<float>(x);
+            m_shortNext = (m_shortNext + 1) % m_shortLevels.size();
+            if (m_shortNext % 32 == 0) {
+                std::vector<float> sorted(m_shortLevels);
+                auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 8 / 10);
+                std::nth_element(sorted.begin(), q, sorted.end());
+                m_shortThreshold = std::max(8.0, (static_cast<double>(*q) - 1.0) / 4.0 + 1.0);
+            }
+        }
+        const bool down = x > m_shortThreshold;
+        if (down != m_down) {
+            if (++m_debounce >= 5) {
+                const std::int64_t edge = n - m_debounce;
+                m_debounce = 0;
+                m_down = down;
+                if (down) {
+                    m_markStart = edge;
+                } else if (m_markStart >= 0) {
+                    const auto length = static_cast<double>(edge - m_markStart);
+                    const double period =
+                        m_previousMarkStart >= 0
+                            ? static_cast<double>(m_markStart - m_previousMarkStart)
+                            : 0.0;
+                    m_speed.addMark(length, period);
+                    m_previousMarkStart = m_markStart;
+                }
+            }
+        } else {
+            m_debounce = 0;
+        }
+    }
+    runGrid();
+}
+
+void Track::Impl::runGrid()
+{
+    const std::int64_t newest = m_baseband - 1;
+    for (;;) {
+        const double lag =
+            (m_speed.ready() || m_flushing ? LookaheadS : LongestWaitS) * m_basebandRate;
+        if (m_speed.ready()) {
+            const double estimate = m_speed.dit();
+            // Big change (a new station, or the first estimate): start again from what is kept.
+            if (std::abs(estimate / m_dit - 1) > 0.15) {
+                m_dit = estimate;
+                const double keep = static_cast<double>(BasebandHistory) - 4 * m_dit - 64;
+                double restart = std::max(m_gridAt - LongestWaitS * m_basebandRate,
+                                          static_cast<double>(newest) - keep);
+                if (m_emittedUntil >= 0) {
+                    const double emittedAt =
+                        m_gridTimes[static_cast<std::size_t>(m_emittedUntil) % GridHistory].timeS;
+                    // Back to baseband samples through the time map.
+                    const double back =
+                        m_clock.wideAt(emittedAt) - static_cast<double>(m_firstWide);
+                    restart = std::max(restart, back / m_dump);
+                }
+                m_gridAt = std::max(restart, 0.0);
+                m_levels.clear();
+                m_levelStarts.clear();
+                m_levelsFirst = 0;
+                m_levelsDone = 0;
+                m_search.restart(m_gridCount);
+                m_llrCount = m_gridCount;
+                m_text.restart(m_gridCount);
+                std::erase_if(m_pendingText, [&](const TextCharacter &c) {
+                    return m_gridTimes[static_cast<std::size_t>(c.last) % GridHistory].timeS >=
+                           timeOfBaseband(m_gridAt);
+                });
+            } else {
+                m_dit += (estimate - m_dit) * 0.1;
+            }
+        }
+        const int dit = static_cast<int>(std::lround(m_dit));
+        const auto start = static_cast<std::int64_t>(std::lround(m_gridAt));
+        const std::int64_t end = start + dit - 1;
+        if (start < dit) {
+            m_gridAt = dit; // the first window needs the running sum before it
+            continue;
+        }
+        if (static_cast<double>(newest - end) < lag)
+            break;
+        const auto slot = [](std::int64_t k) {
+            return static_cast<std::size_t>(k) & (BasebandHistory - 1);
+        };
+        const double power = std::norm(m_prefix[0][slot(end)] - m_prefix[0][slot(start - 1)]);
+        gridPoint(power / (m_noise * dit), static_cast<double>(start));
+        m_gridAt += m_dit / 4;
+    }
+}
+
+void Track::Impl::gridPoint(double x, double start)
+{
+    ++m_gridCount;
+    m_levels.push_back(x);
+    m_levelStarts.push_back(start);
+    if (m_levels.size() > LevelWindow) {
+        m_levels.pop_front();
+        m_levelStarts.pop_front();
+        ++m_levelsFirst;
+    }
+    if (m_levels.size() < LevelWindow && !m_flushing)
+        return;
+    // The level of the window LevelLag steps back, from the 80th percentile around it of the
+    // better of each two neighbouring windows: a dit is fully inside only one window of four, so
+    // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
+    // weaker than it is, which made its gaps weak evidence.
+    m_scratch.clear();
+    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i)
+        m_scratch.push_back(std::max(m_levels[i], m_levels[i + 1]));
+    if (m_scratch.empty())
+        m_scratch.assign(m_levels.begin(), m_levels.end());
+    auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
+    std::nth_element(m_scratch.begin(), q, m_scratch.end());
+    // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
+    // the level keeps up with a fade (10 dB at 0.15 Hz falls up to 5 dB/s).
+    const double fall = std::pow(10.0, -0.6 * m_dit / 4 / m_basebandRate);
+    const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
+    m_signalLevel = level;
+    // Every window up to LevelLag steps back gets its likelihood ratio, once. When the level
+    // window first fills (at the start, after a restart) that is the whole backlog: the first
+    // characters of a line that starts right away are not lost.
+    const auto newest = m_levelsFirst + static_cast<std::int64_t>(m_levels.size()) - 1;
+    const auto until = newest - std::min(static_cast<std::int64_t>(m_levels.size()) - 1, LevelLag);
+    for (; m_levelsDone <= until; ++m_levelsDone) {
+        const auto at = static_cast<std::size_t>(m_levelsDone - m_levelsFirst);
+        const double value = m_levels[at];
+        const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
+        m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
+            timeOfBaseband(m_levelStarts[at]),
+            static_cast<double>(
+                m_toneAt[static_cast<std::size_t>(std::lround(m_levelStarts[at] + m_dit / 2)) &
+                         (BasebandHistory - 1)]),
+            wpmOfDit(m_dit / m_basebandRate)};
+        m_search.push(static_cast<float>(llr));
+        m_text.push(level >= TextLevel && llr > 0);
+        ++m_llrCount;
+    }
+    collect(false);
+}
+
+void Track::Impl::collect(bool flushText)
+{
+    for (auto &c : m_text.take())
+        m_pendingText.push_back(c);
+    const auto timeOf = [this](std::int64_t step) {
+        return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
+    };
+    for (const auto &line : m_search.take()) {
+        emitText(line.first, true);
+        std::erase_if(m_pendingText, [&](const TextCharacter &c) { return c.first <= line.last; });
+        Event event;
+        event.kind = line.clear ? EventKind::Beacon : EventKind::Doubtful;
+        event.text = line.text;
+        event.startS = timeOf(line.first).timeS;
+        event.endS = timeOf(line.last).timeS;
+        event.confidence = line.confidence;
+        event.toneHz = timeOf((line.first + line.last) / 2).toneHz;
+        event.wpm = timeOf(line.last).wpm;
+        m_events.push_back(event);
+        m_emittedUntil = line.last;
+    }
+    emitText(flushText ? m_llrCount + 1 : m_llrCount - TextHoldSteps, flushText);
+}
+
+void Track::Impl::emitText(std::int64_t before, bool flush)
+{
+    // Characters before `before`, grouped into events at pauses; a group is closed once the
+    // pause after it is long enough (or on a flush).
+    const auto timeOf = [this](std::int64_t step) {
+        return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
+    };
+    std::size_t used = 0;
+    while (used < m_pendingText.size()) {
+        std::size_t end = used + 1;
+        if (m_pendingText[used].last >= before)
+            break;
+        while (end < m_pendingText.size() && m_pendingText[end].last < before &&
+               m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps)
+            ++end;
+        const std::int64_t last = m_pendingText[end - 1].last;
+        // A group still open (no long pause after it yet) waits for more characters.
+        if (!flush &&
+            (end == m_pendingText.size() || m_pendingText[end].first - last < TextPauseSteps) &&
+            m_llrCount - last < TextPauseSteps)
+            break;
+        Event event;
+        event.kind = EventKind::Text;
+        int unknown = 0;
+        for (std::size_t i = used; i < end; ++i) {
+            const auto &c = m_pendingText[i];
+            if (i > used && c.wordStart)
+                event.text += ' ';
+            event.text += c.text;
+            unknown += c.text == '*';
+        }
+        event.startS = timeOf(m_pendingText[used].first).timeS;
+        event.endS = timeOf(last).timeS;
+        event.confidence = 1.0 - static_cast<double>(unknown) / static_cast<double>(end - used);
+        event.toneHz = timeOf(m_pendingText[used].first).toneHz;
+        event.wpm = timeOf(last).wpm;
+        m_events.push_back(event);
+        used = end;
+    }
+    m_pendingText.erase(m_pendingText.begin(),
+                        m_pendingText.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+Track::Track(const TrackSetup &setup) : m_impl(std::make_unique<Impl>(setup)) {}
+
+Track::~Track() = default;
+
+void Track::feed(float sample)
+{
+    m_impl->feedSample(sample);
+}
+
+void Track::finish()
+{
+    auto &impl = *m_impl;
+    impl.m_flushing = true;
+    // Silence pushes everything through the look-ahead of each stage.
+    const auto count = static_cast<std::int64_t>(
+        (LookaheadS + 3.0 + 40 * impl.m_dit / impl.m_basebandRate) * impl.m_wideRate);
+    for (std::int64_t i = 0; i < count; ++i)
+        impl.feedSample(0.0F);
+    impl.m_search.finish();
+    impl.m_text.finish();
+    impl.collect(true);
+    impl.m_flushing = false;
+}
+
+std::vector<Event> Track::takeEvents()
+{
+    return std::exchange(m_impl->m_events, {});
+}
+
+double Track::toneHz() const
+{
+    return m_impl->m_tracker.locked() ? m_impl->m_tracker.tone() : m_impl->m_bandHz;
+}
+
+double Track::centreHz() const
+{
+    return m_impl->m_bandHz;
+}
+
+bool Track::locked() const
+{
+    return m_impl->m_tracker.locked();
+}
+
+double Track::wpm() const
+{
+    const auto &impl = *m_impl;
+    return impl.m_speed.ready() ? wpmOfDit(impl.m_speed.dit() / impl.m_basebandRate) : 0.0;
+}
+
+double Track::snrDb() const
+{
+    const auto &impl = *m_impl;
+    if (!impl.m_noiseKnown || impl.m_signalLevel <= 0.5 || !impl.m_tracker.locked())
+        return -99;
+    return 10 * std::log10(impl.m_signalLevel / (impl.m_dit / impl.m_basebandRate * SnrBandwidthHz));
+}
+
+void Track::follow(double hz)
+{
+    m_impl->m_bandHz = hz;
+    m_impl->m_tracker.follow(hz);
+}
+
+void Track::setWpmHint(double wpm)
+{
+    m_impl->m_wpmHint = wpm;
+    m_impl->applyHints();
+}
+
+} // namespace cw
