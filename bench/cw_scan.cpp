@@ -2,7 +2,8 @@
 // generated scenario, with every event listed on request. Not a test; prints a table.
 //
 //   cw_scan [--wpm W] [--tone HZ] [--rate HZ] [--lines N] [--snr LIST] [--s-curve HZ]
-//           [--doppler HZ/S] [--fade DB] [--jitter F] [--weight W] [--prefix TEXT]
+//           [--doppler HZ/S] [--fade DB] [--fade-rate HZ] [--nulls DB] [--null-ms MIN,MAX]
+//           [--null-every MIN,MAX] [--dropout-ms MIN,MAX] [--jitter F] [--weight W] [--prefix TEXT]
 //           [--unspaced] [--separator pause|bt|ar] [--seed N] [--events] [--gap-wpm W]
 //           [--carrier DB] [--station DB] [--second-beacon] [--hint-tone] [--hint-wpm]
 //
@@ -36,9 +37,17 @@ int main(int argc, char **argv)
     bool secondBeacon = false;
     bool hintTone = false;
     bool hintWpm = false;
+    double fadeRate = 0.15;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        // "MIN,MAX" into two numbers, scaled.
+        const auto range = [&](double &low, double &high, double scale) {
+            const auto text = value();
+            const auto comma = text.find(',');
+            low = std::stod(text.substr(0, comma)) * scale;
+            high = comma == std::string::npos ? low : std::stod(text.substr(comma + 1)) * scale;
+        };
         if (arg == "--wpm")
             options.wpm = std::stod(value());
         else if (arg == "--tone")
@@ -55,8 +64,17 @@ int main(int argc, char **argv)
             options.driftHzPerS = std::stod(value());
         else if (arg == "--fade") {
             options.fadeDepthDb = std::stod(value());
-            options.fadeRateHz = 0.15;
-        } else if (arg == "--jitter")
+        } else if (arg == "--fade-rate")
+            fadeRate = std::stod(value());
+        else if (arg == "--nulls")
+            options.nullDepthDb = std::stod(value());
+        else if (arg == "--null-ms")
+            range(options.nullMinS, options.nullMaxS, 0.001);
+        else if (arg == "--null-every")
+            range(options.nullEveryMinS, options.nullEveryMaxS, 1);
+        else if (arg == "--dropout-ms")
+            range(options.dropoutMinS, options.dropoutMaxS, 0.001);
+        else if (arg == "--jitter")
             options.jitter = std::stod(value());
         else if (arg == "--weight")
             options.weight = std::stod(value());
@@ -96,6 +114,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    options.fadeRateHz = fadeRate;
     std::printf("| SNR dB | exact | lines | wrong beacons | doubtful | x real time "
                 "|\n|---|---|---|---|---|---|\n");
     for (const double snr : snrs) {

@@ -30,6 +30,8 @@ constexpr std::string_view Usage =
     "  --drift-rate HZ/S linear drift, zero at the middle of the file (0)\n"
     "  --fade DB         fading depth (0)\n"
     "  --fade-rate HZ    fading cycles per second (0.15)\n"
+    "  --nulls DB        nulls of the tone this deep, 40-100 ms, every 0.4-1 s (0: none)\n"
+    "  --dropouts MS     digital zero, 30 ms to MS long, every 1-3 s (0: none)\n"
     "  --jitter F        element length jitter, standard deviation as a fraction (0)\n"
     "  --weight W        ratio of on to off lengths (1)\n"
     "  --rise MS         raised-cosine rise and fall time (5)\n"
@@ -79,6 +81,7 @@ int main(int argc, char **argv)
     double lineCount = options.lineCount;
     auto seed = static_cast<double>(options.seed);
     double riseMs = options.riseS * 1000;
+    double dropoutMs = 0;
     const std::map<std::string, Setter> valued{
         {"--seed", number(seed)},
         {"--rate", number(options.sampleRate)},
@@ -91,6 +94,8 @@ int main(int argc, char **argv)
         {"--drift-rate", number(options.driftHzPerS)},
         {"--fade", number(options.fadeDepthDb)},
         {"--fade-rate", number(options.fadeRateHz)},
+        {"--nulls", number(options.nullDepthDb)},
+        {"--dropouts", number(dropoutMs)},
         {"--jitter", number(options.jitter)},
         {"--weight", number(options.weight)},
         {"--rise", number(riseMs)},
@@ -162,6 +167,7 @@ int main(int argc, char **argv)
     options.seed = static_cast<unsigned long long>(seed);
     options.lineCount = static_cast<int>(lineCount);
     options.riseS = riseMs / 1000;
+    options.dropoutMaxS = dropoutMs / 1000;
 
     const siggen::FileFormat fileFormat = format.empty()
                                               ? siggen::SoundFileWriter::formatFor(output)

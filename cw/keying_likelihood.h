@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace cw {
+
+// log I0(u), the modified Bessel function of the first kind and order zero, for u >= 0.
+double logBesselI0(double u);
+
+// The keying likelihood of one tone: from the power of dit-long windows a quarter dit apart to
+// the log-likelihood ratio of key down against key up for each window.
+//
+// Key down is a carrier of unknown phase in complex Gaussian noise (a Rician window power), key up
+// the noise alone. The carrier's level is measured from the windows around the one judged, so a
+// window gets its ratio once the level window has seen enough after it (a look-ahead of
+// LevelLag windows).
+class KeyingLikelihood
+{
+public:
+    // One window of the grid.
+    struct Window
+    {
+        double power = 0;     // tone power over the noise: noise alone averages 1
+        double reference = 1; // the noise references beside the tone, the same way
+        double at = 0;        // the caller's mark for the window (its start), handed back
+    };
+    // A window's verdict.
+    struct Ratio
+    {
+        double llr = 0;   // nats, key down against key up
+        double level = 0; // per-dit SNR (power ratio) of key down when it was judged
+        double at = 0;    // Window::at
+    };
+
+    // Windows kept for the signal level (12 dits) and how many of them lie after the window judged.
+    static constexpr std::size_t LevelWindow = 48;
+    static constexpr std::int64_t LevelLag = 16;
+
+    // Adds the next window, `stepS` seconds after the one before. Returns the windows given their
+    // ratio by it, in order (none until the level window fills); valid until the next call.
+    const std::vector<Ratio> &push(const Window &window, double stepS);
+    // While flushing (the stream has ended; silence pushes the rest through) a window is judged
+    // before the level window has filled.
+    void setFlushing(bool flushing) { m_flushing = flushing; }
+    // Forgets the windows held, e.g. when the timing changed; the level is kept.
+    void restart();
+    // Per-dit SNR (power ratio) of key down at the latest window judged.
+    double level() const { return m_level; }
+
+private:
+    std::deque<Window> m_windows; // awaiting their signal level
+    std::int64_t m_first = 0;     // windows since the last restart before m_windows.front()
+    std::int64_t m_done = 0;      // windows since the last restart given their ratio
+    double m_level = 0;
+    bool m_flushing = false;
+    std::vector<double> m_scratch;
+    std::vector<Ratio> m_ratios;
+};
+
+} // namespace cw
