@@ -2,6 +2,7 @@
 
 #include "cw/band_limits.h"
 #include "cw/beacon_search.h"
+#include "cw/gap_normaliser.h"
 #include "cw/keying_likelihood.h"
 #include "cw/morse_reader.h"
 #include "cw/speed_estimator.h"
@@ -36,6 +37,11 @@ constexpr double NoiseJumpCap = 10;
 // The tone tracker's band is moved along once the tone strays this far from its centre: a
 // third of a track's first span, so the tone never nears the band's edge.
 constexpr double FollowStepHz = 20;
+// With wide spacing a clear line must come from a signal this strong (per-dit SNR, 20 dB: about
+// -2 dB SNR at 20 WPM); at -3 dB one in a dozen lines read clearly was wrong.
+constexpr double WideSpacingLevel = 100;
+// The best level lately halves in about 35 dits (140 windows).
+constexpr double PeakLevelDecay = 0.995;
 constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
 constexpr std::size_t GridHistory = 4096;      // grid steps
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
@@ -55,6 +61,8 @@ struct Track::Impl
                  std::int64_t toAt);
     void basebandSample(Complex signal, Complex below, Complex above);
     void runGrid();
+    // Reads the grid again from `from` (baseband samples), or as far back as is kept.
+    void restartGrid(std::int64_t newest, double from);
     void gridPoint(const KeyingLikelihood::Window &window);
     void collect(bool flushText);
     void emitText(std::int64_t before, bool flush);
@@ -115,6 +123,10 @@ struct Track::Impl
     double m_gridAt = 0; // start of the next grid window, baseband samples
     std::int64_t m_gridCount = 0;
     KeyingLikelihood m_likelihood;
+    GapNormaliser m_gaps;
+    bool m_respace = false;  // the spacing was just found wide
+    double m_peakLevel = 0; // per-dit SNR of key down lately, at its best
+    bool m_respaced = false; // once per track: reading again cannot start over and over
     struct GridTime
     {
         double timeS;
@@ -322,6 +334,29 @@ void Track::Impl::basebandSample(Complex signal, Complex below, Complex above)
     runGrid();
 }
 
+void Track::Impl::restartGrid(std::int64_t newest, double from)
+{
+    const double keep = static_cast<double>(BasebandHistory) - 4 * m_dit - 64;
+    double restart = std::max(from, static_cast<double>(newest) - keep);
+    if (m_emittedUntil >= 0) {
+        const double emittedAt =
+            m_gridTimes[static_cast<std::size_t>(m_emittedUntil) % GridHistory].timeS;
+        // Back to baseband samples through the time map.
+        const double back = m_clock.wideAt(emittedAt) - static_cast<double>(m_firstWide);
+        restart = std::max(restart, back / m_dump);
+    }
+    m_gridAt = std::max(restart, 0.0);
+    m_likelihood.restart();
+    m_gaps.restart();
+    m_search.restart(m_gridCount);
+    m_llrCount = m_gridCount;
+    m_text.restart(m_gridCount);
+    std::erase_if(m_pendingText, [&](const TextCharacter &c) {
+        return m_gridTimes[static_cast<std::size_t>(c.last) % GridHistory].timeS >=
+               timeOfBaseband(m_gridAt);
+    });
+}
+
 void Track::Impl::runGrid()
 {
     const std::int64_t newest = m_baseband - 1;
@@ -333,29 +368,16 @@ void Track::Impl::runGrid()
             // Big change (a new station, or the first estimate): start again from what is kept.
             if (std::abs(estimate / m_dit - 1) > 0.15) {
                 m_dit = estimate;
-                const double keep = static_cast<double>(BasebandHistory) - 4 * m_dit - 64;
-                double restart = std::max(m_gridAt - LongestWaitS * m_basebandRate,
-                                          static_cast<double>(newest) - keep);
-                if (m_emittedUntil >= 0) {
-                    const double emittedAt =
-                        m_gridTimes[static_cast<std::size_t>(m_emittedUntil) % GridHistory].timeS;
-                    // Back to baseband samples through the time map.
-                    const double back =
-                        m_clock.wideAt(emittedAt) - static_cast<double>(m_firstWide);
-                    restart = std::max(restart, back / m_dump);
-                }
-                m_gridAt = std::max(restart, 0.0);
-                m_likelihood.restart();
-                m_search.restart(m_gridCount);
-                m_llrCount = m_gridCount;
-                m_text.restart(m_gridCount);
-                std::erase_if(m_pendingText, [&](const TextCharacter &c) {
-                    return m_gridTimes[static_cast<std::size_t>(c.last) % GridHistory].timeS >=
-                           timeOfBaseband(m_gridAt);
-                });
+                restartGrid(newest, m_gridAt - LongestWaitS * m_basebandRate);
             } else {
                 m_dit += (estimate - m_dit) * 0.1;
             }
+        }
+        if (m_respace) {
+            // The spacing was found wide: read again all that is kept, so the line that showed
+            // it is read with it.
+            m_respace = false;
+            restartGrid(newest, 0);
         }
         const int dit = static_cast<int>(std::lround(m_dit));
         const auto start = static_cast<std::int64_t>(std::lround(m_gridAt));
@@ -385,6 +407,16 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
     if (ratios.empty())
         return;
     for (const auto &ratio : ratios) {
+        const bool heard = ratio.level >= TextLevel;
+        m_peakLevel = std::max(ratio.level, m_peakLevel * PeakLevelDecay);
+        const bool wide = m_gaps.wide();
+        const bool kept = m_gaps.keep(ratio.llr, ratio.level);
+        if (!wide && m_gaps.wide() && !m_respaced) {
+            m_respace = true;
+            m_respaced = true;
+        }
+        if (!kept)
+            continue;
         m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
             timeOfBaseband(ratio.at),
             static_cast<double>(
@@ -392,7 +424,7 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
                          (BasebandHistory - 1)]),
             wpmOfDit(m_dit / m_basebandRate)};
         m_search.push(static_cast<float>(ratio.llr));
-        m_text.push(ratio.level >= TextLevel && ratio.llr > 0);
+        m_text.push(heard && ratio.llr > 0);
         ++m_llrCount;
     }
     collect(false);
@@ -409,7 +441,10 @@ void Track::Impl::collect(bool flushText)
         emitText(line.first, true);
         std::erase_if(m_pendingText, [&](const TextCharacter &c) { return c.first <= line.last; });
         Event event;
-        event.kind = line.clear ? EventKind::Beacon : EventKind::Doubtful;
+        // Shortened gaps rest on hard decisions: a line read through them is trusted only well
+        // above the noise.
+        const bool trusted = !m_gaps.wide() || m_peakLevel >= WideSpacingLevel;
+        event.kind = line.clear && trusted ? EventKind::Beacon : EventKind::Doubtful;
         event.text = line.text;
         event.startS = timeOf(line.first).timeS;
         event.endS = timeOf(line.last).timeS;
