@@ -46,7 +46,8 @@ constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
 constexpr std::size_t GridHistory = 4096;      // grid steps
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
-constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a text event
+constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a line of text
+constexpr std::size_t LongestTextLine = 160;   // characters: keying without a pause is cut
 
 } // namespace
 
@@ -459,24 +460,26 @@ void Track::Impl::collect(bool flushText)
 
 void Track::Impl::emitText(std::int64_t before, bool flush)
 {
-    // Characters before `before`, grouped into events at pauses; a group is closed once the
+    // Characters before `before`, grouped into lines at pauses; a line is closed once the
     // pause after it is long enough (or on a flush).
     const auto timeOf = [this](std::int64_t step) {
         return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
     };
     std::size_t used = 0;
     while (used < m_pendingText.size()) {
-        std::size_t end = used + 1;
+        // A line of text: the characters up to a pause.
         if (m_pendingText[used].last >= before)
             break;
-        while (end < m_pendingText.size() && m_pendingText[end].last < before &&
-               m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps)
+        std::size_t end = used + 1;
+        while (end < m_pendingText.size() && end - used < LongestTextLine &&
+               m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps &&
+               (!flush || m_pendingText[end].last < before))
             ++end;
         const std::int64_t last = m_pendingText[end - 1].last;
-        // A group still open (no long pause after it yet) waits for more characters.
-        if (!flush &&
-            (end == m_pendingText.size() || m_pendingText[end].first - last < TextPauseSteps) &&
-            m_llrCount - last < TextPauseSteps)
+        // It goes out once no beacon line can cover it any more and the pause after it is
+        // complete (or on a flush, up to `before`).
+        const bool paused = end < m_pendingText.size() || m_llrCount - last >= TextPauseSteps;
+        if (!flush && (last >= before || !paused))
             break;
         Event event;
         event.kind = EventKind::Text;
