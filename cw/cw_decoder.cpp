@@ -34,6 +34,9 @@ constexpr float LoudestSample = 8;
 constexpr double LevelTimeS = 0.5;
 // Without any keying near a hint for this long, the hint is reported as not heard.
 constexpr double HintUnheardS = 10;
+// Keying whose dit is within this factor of a hinted speed's is near it (the channels smear a
+// mark by up to half their window, 16 ms).
+constexpr double HintSpeedSpan = 1.7;
 // Two events of two tracks are one when they say the same this close in time, seconds.
 constexpr double SameEventS = 1;
 
@@ -153,9 +156,9 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
         // A hint takes the keyed signal nearest it, and no other.
         if (m_hints.toneHz > 0 && std::abs(hz - m_hints.toneHz) > ToneTracker::DefaultSpanHz)
             continue;
-        // Marks last one or three dits: their median lies between.
         const double dit = ditSeconds(m_hints.wpm);
-        if (m_hints.wpm <= 0 || (channel.markS > 0.5 * dit && channel.markS < 4 * dit))
+        if (m_hints.wpm <= 0 ||
+            (channel.ditS > dit / HintSpeedSpan && channel.ditS < dit * HintSpeedSpan))
             m_hintKeyedS = now;
         Followed *nearest = nullptr;
         for (auto &followed : m_tracks)

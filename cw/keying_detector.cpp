@@ -29,6 +29,12 @@ constexpr double LongMarksShare = 0.25;
 constexpr double StepDb = 0.25;
 constexpr double BottomDb = -170;
 constexpr int Steps = 880;
+// The window's highest sidelobe (Blackman: -58 dB), with a margin.
+constexpr double SidelobeLevel = 3e-6;
+// Keying clicks of a strong signal key the channels beside it in step with it, some 25 dB and
+// more below it within about 400 Hz; a signal that much weaker that near is not followed.
+constexpr double ClickLevel = 3e-3;
+constexpr int ClickReachBins = 13;
 // A leak of a signal into its neighbours lies within the window's main lobe (3 bins).
 constexpr int MainLobeBins = 3;
 
@@ -71,6 +77,11 @@ bool KeyingDetector::push(std::span<const float> row)
     if (m_pushed % m_every != 0 || m_pushed < m_every * 4)
         return false;
 
+    // No channel's noise is taken below the window's sidelobes under the loudest channel: in
+    // audio without noise a strong signal's leakage would key everywhere.
+    m_floor = m_floorPower;
+    for (std::size_t c = 0; c < channels; ++c)
+        m_floor = std::max(m_floor, static_cast<float>(SidelobeLevel * powerOf(stepAt(c, 1.0))));
     std::vector<KeyedChannel> found;
     std::vector<double> levels(channels, 0.0);
     for (int c = 0; c < m_channels; ++c) {
@@ -85,7 +96,9 @@ bool KeyingDetector::push(std::span<const float> row)
     m_keyed.clear();
     for (const auto &candidate : found) {
         const bool leak = std::any_of(m_keyed.begin(), m_keyed.end(), [&](const KeyedChannel &k) {
-            return std::abs(k.channel - candidate.channel) <= MainLobeBins;
+            const double apart = std::abs(k.channel - candidate.channel);
+            return apart <= MainLobeBins ||
+                   (apart <= ClickReachBins && candidate.power < ClickLevel * k.power);
         });
         if (leak)
             continue;
@@ -105,24 +118,28 @@ bool KeyingDetector::push(std::span<const float> row)
     return true;
 }
 
+int KeyingDetector::stepAt(std::size_t channel, double quantile) const
+{
+    const std::size_t filled = std::min(m_pushed, m_rows);
+    const auto *counts = &m_counts[channel * Steps];
+    const auto rank = static_cast<std::size_t>(quantile * static_cast<double>(filled - 1));
+    std::size_t seen = 0;
+    for (int step = 0; step < Steps; ++step) {
+        seen += counts[step];
+        if (seen > rank)
+            return step;
+    }
+    return Steps - 1;
+}
+
 KeyedChannel KeyingDetector::judge(int channel)
 {
     const std::size_t filled = std::min(m_pushed, m_rows);
     const auto channels = static_cast<std::size_t>(m_channels);
-    const auto *counts = &m_counts[static_cast<std::size_t>(channel) * Steps];
-    const auto stepAt = [&](double quantile) {
-        const auto rank = static_cast<std::size_t>(quantile * static_cast<double>(filled - 1));
-        std::size_t seen = 0;
-        for (int step = 0; step < Steps; ++step) {
-            seen += counts[step];
-            if (seen > rank)
-                return step;
-        }
-        return Steps - 1;
-    };
+    const auto c = static_cast<std::size_t>(channel);
     const double noise =
-        std::max(powerOf(stepAt(QuietQuantile)) / QuietOfMean, static_cast<double>(m_floorPower));
-    const int loudStep = stepAt(LoudQuantile);
+        std::max(powerOf(stepAt(c, QuietQuantile)) / QuietOfMean, static_cast<double>(m_floor));
+    const int loudStep = stepAt(c, LoudQuantile);
     const double loud = powerOf(loudStep);
     KeyedChannel keyed;
     keyed.channel = channel;
@@ -154,10 +171,11 @@ KeyedChannel KeyingDetector::judge(int channel)
     const auto marks = static_cast<int>(m_lengths.size());
     if (marks < FewestMarks || longMarks > LongMarksShare * marks)
         return keyed;
-    auto middle = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 2);
-    std::nth_element(m_lengths.begin(), middle, m_lengths.end());
+    auto quarter = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 4);
+    std::nth_element(m_lengths.begin(), quarter, m_lengths.end());
     keyed.levelDb = 10 * std::log10(loud / noise);
-    keyed.markS = *middle;
+    keyed.power = loud;
+    keyed.ditS = *quarter;
     keyed.marks = marks;
     return keyed;
 }

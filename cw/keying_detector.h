@@ -11,7 +11,8 @@ struct KeyedChannel
 {
     double channel = 0;  // channel index, between bins where the peak lies between them
     double levelDb = 0;  // key-down power over the channel's own noise
-    double markS = 0;    // median length of the marks seen, seconds
+    double power = 0;    // key-down power, full scale 1
+    double ditS = 0;     // the shorter marks seen (their first quartile), seconds: about a dit
     int marks = 0;       // marks seen in the window
 };
 
@@ -35,10 +36,13 @@ public:
 
 private:
     KeyedChannel judge(int channel);
+    // The step of the fine dB scale at a quantile of a channel's powers in the window.
+    int stepAt(std::size_t channel, double quantile) const;
 
     int m_channels;
     double m_rowsPerSecond;
     float m_floorPower;
+    float m_floor = 0; // this renewal's: m_floorPower, or the sidelobes of the loudest channel
     std::size_t m_rows;      // rows in the window
     std::size_t m_every;     // rows between renewals
     // Powers as steps of a fine dB scale, [row % m_rows][channel], and per channel how many of

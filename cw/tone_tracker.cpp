@@ -40,6 +40,9 @@ ToneTracker::ToneTracker(double sampleRate, double hintHz, double spanHz)
     m_power.assign(n / 2 + 1, 0.0f);
     m_accumulated.assign(n / 2 + 1, 0.0f);
     m_next.assign(n / 2 + 1, 0.0f);
+    // Until it locks, the tone is taken to be where it was seen.
+    if (hintHz > 0)
+        m_tone = hintHz;
     setBand();
 }
 

@@ -34,6 +34,9 @@ constexpr double NoiseFloor = 0.5e-13;
 // One window's noise may raise the average at most this many times over: a click or a bad
 // sample does not deafen the track for the averaging time.
 constexpr double NoiseJumpCap = 10;
+// A window's power over the noise is taken as at most 60 dB (+38 dB SNR at 20 WPM): keying
+// without noise would otherwise give likelihoods too large for the search's sums to compare.
+constexpr double LoudestWindow = 1e6;
 // The tone tracker's band is moved along once the tone strays this far from its centre: a
 // third of a track's first span, so the tone never nears the band's edge.
 constexpr double FollowStepHz = 20;
@@ -394,7 +397,8 @@ void Track::Impl::runGrid()
         };
         const auto power = [&](int channel) {
             const auto &prefix = m_prefix[static_cast<std::size_t>(channel)];
-            return std::norm(prefix[slot(end)] - prefix[slot(start - 1)]) / (m_noise * dit);
+            return std::min(std::norm(prefix[slot(end)] - prefix[slot(start - 1)]) / (m_noise * dit),
+                            LoudestWindow);
         };
         gridPoint({power(0), (power(1) + power(2)) / 2, static_cast<double>(start)});
         m_gridAt += m_dit / 4;
@@ -494,7 +498,7 @@ void Track::Impl::emitText(std::int64_t before, bool flush)
         event.startS = timeOf(m_pendingText[used].first).timeS;
         event.endS = timeOf(last).timeS;
         event.confidence = 1.0 - static_cast<double>(unknown) / static_cast<double>(end - used);
-        event.toneHz = timeOf(m_pendingText[used].first).toneHz;
+        event.toneHz = timeOf((m_pendingText[used].first + last) / 2).toneHz;
         event.wpm = timeOf(last).wpm;
         m_events.push_back(event);
         used = end;

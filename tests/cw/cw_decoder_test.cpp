@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <utility>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -24,6 +28,14 @@ std::vector<Event> decode(std::span<const float> samples, double rate, std::size
     decoder.finish();
     for (auto &event : decoder.takeEvents())
         events.push_back(std::move(event));
+    // Whatever happened, every event's times are ordered and its figures finite.
+    for (const auto &event : events) {
+        EXPECT_TRUE(std::isfinite(event.startS) && std::isfinite(event.endS)) << event.text;
+        EXPECT_GE(event.endS, event.startS) << event.text;
+        EXPECT_TRUE(std::isfinite(event.toneHz) && std::isfinite(event.wpm)) << event.text;
+        EXPECT_GT(event.wpm, 0) << event.text;
+        EXPECT_TRUE(event.confidence >= 0 && event.confidence <= 1) << event.text;
+    }
     return events;
 }
 
@@ -181,6 +193,176 @@ TEST(DecoderTest, ScaleDoesNotChangeLines)
             EXPECT_EQ(beacons[i].text, reference[i].text);
             EXPECT_NEAR(beacons[i].startS, reference[i].startS, 0.02);
         }
+    }
+}
+
+// Audio as a receiver delivers it: the beacon among other signals.
+struct BandCase
+{
+    const char *name;
+    siggen::Options options;
+    // Adds the other signals to the beacon's samples; returns their beacon lines, if any.
+    std::function<std::vector<siggen::TruthLine>(std::vector<float> &, double amplitude)> add;
+};
+
+void PrintTo(const BandCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Another signal without noise, `db` against the beacon's tone amplitude, added in.
+std::vector<siggen::TruthLine> mix(std::vector<float> &samples, double amplitude,
+                                   siggen::Options other, double db)
+{
+    other.noise = false;
+    other.sampleRate = 8000;
+    other.amplitude = amplitude * std::pow(10.0, db / 20);
+    other.leadInS = 0.4;
+    const auto extra = siggen::generate(other);
+    for (std::size_t i = 0; i < samples.size() && i < extra.samples.size(); ++i)
+        samples[i] += extra.samples[i];
+    std::vector<siggen::TruthLine> whole;
+    for (const auto &line : extra.truth)
+        if (other.content == siggen::Content::Beacon &&
+            line.endS + 1 < static_cast<double>(samples.size()) / 8000)
+            whole.push_back(line);
+    return whole;
+}
+
+siggen::Options traffic(double toneHz)
+{
+    siggen::Options options;
+    options.seed = 77;
+    options.content = siggen::Content::Traffic;
+    options.durationS = 120;
+    options.wpm = 18;
+    options.toneHz = toneHz;
+    return options;
+}
+
+class BandTest : public testing::TestWithParam<BandCase>
+{
+};
+
+// Every beacon line of every beacon comes out exactly, each with the tone it was sent on, and
+// nothing else claims to be one.
+TEST_P(BandTest, EveryBeaconLineDecoded)
+{
+    const auto &param = GetParam();
+    auto signal = siggen::generate(param.options);
+    const double amplitude = siggen::BeaconSignal(param.options).toneAmplitude();
+    auto truth = signal.truth;
+    if (param.add)
+        for (const auto &line : param.add(signal.samples, amplitude))
+            truth.push_back(line);
+    const auto events = decode(signal.samples, signal.sampleRate);
+    const auto beacons = ofKind(events, EventKind::Beacon);
+    ASSERT_EQ(beacons.size(), truth.size()) << describe(events);
+    for (const auto &line : truth) {
+        const auto found = std::find_if(beacons.begin(), beacons.end(), [&](const Event &e) {
+            return e.text == line.text && std::abs(e.startS - line.startS) < 0.2;
+        });
+        ASSERT_NE(found, beacons.end()) << line.text << "\n" << describe(events);
+        EXPECT_NEAR(found->toneHz, line.toneHz, 15) << line.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, BandTest,
+    testing::Values(
+        BandCase{"Carrier12dBAbove", with(beacon(20, 900), [](auto &o) { o.snrDb = 6; }),
+                 [](std::vector<float> &samples, double amplitude) {
+                     const double a = amplitude * std::pow(10.0, 12.0 / 20);
+                     for (std::size_t i = 0; i < samples.size(); ++i)
+                         samples[i] += static_cast<float>(
+                             a * std::sin(2 * std::numbers::pi * 1250 * static_cast<double>(i) /
+                                          8000));
+                     return std::vector<siggen::TruthLine>{};
+                 }},
+        BandCase{"Station6dBWeaker", with(beacon(20, 1000), [](auto &o) { o.snrDb = 6; }),
+                 [](std::vector<float> &samples, double amplitude) {
+                     return mix(samples, amplitude, traffic(600), -6);
+                 }},
+        BandCase{"Station6dBStronger", with(beacon(20, 1000), [](auto &o) { o.snrDb = 6; }),
+                 [](std::vector<float> &samples, double amplitude) {
+                     return mix(samples, amplitude, traffic(1500), 6);
+                 }},
+        BandCase{"TwoBeacons", with(beacon(20, 800), [](auto &o) { o.snrDb = 6; }),
+                 [](std::vector<float> &samples, double amplitude) {
+                     auto other = beacon(15, 1900);
+                     other.seed = 99;
+                     other.lineCount = 2;
+                     return mix(samples, amplitude, other, 0);
+                 }},
+        BandCase{"WideSpacing", with(beacon(20, 700),
+                                     [](auto &o) {
+                                         o.snrDb = 10;
+                                         o.gapWpm = 8;
+                                     }),
+                 {}}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// Keying without any noise (a generator, a clean line input), quiet or loud: no line is read
+// wrong, and once the speed is known every line is read.
+TEST(DecoderTest, NoiselessKeying)
+{
+    for (const double amplitude : {1e-3, 1e-4, 0.5}) {
+        auto options = beacon(20, 1000);
+        options.noise = false;
+        options.amplitude = amplitude;
+        const auto signal = siggen::generate(options);
+        const auto events = decode(signal.samples, signal.sampleRate);
+        const auto beacons = ofKind(events, EventKind::Beacon);
+        ASSERT_GE(beacons.size(), signal.truth.size() - 1) << amplitude << "\n" << describe(events);
+        for (const auto &event : beacons)
+            EXPECT_EQ(event.text, signal.truth[signal.truth.size() - beacons.size() +
+                                               static_cast<std::size_t>(&event - &beacons[0])]
+                                      .text);
+    }
+}
+
+// Samples that are no numbers or absurdly loud are repaired and counted; the lines after them
+// still decode.
+TEST(DecoderTest, BadSamplesDoNotDeafen)
+{
+    auto options = beacon(20, 1000);
+    options.lineCount = 2;
+    options.leadInS = 3;
+    const auto signal = siggen::generate(options);
+    std::vector<float> samples = signal.samples;
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(), -1e30F, 1e10F};
+    for (std::size_t i = 0; i < std::size(bad); ++i)
+        samples[4000 + 2000 * i] = bad[i];
+    Decoder decoder(signal.sampleRate);
+    decoder.feed(samples);
+    decoder.finish();
+    EXPECT_EQ(decoder.status().repairedSamples, 4);
+    const auto beacons = ofKind(decoder.takeEvents(), EventKind::Beacon);
+    ASSERT_EQ(beacons.size(), signal.truth.size());
+    for (std::size_t i = 0; i < beacons.size(); ++i)
+        EXPECT_EQ(beacons[i].text, signal.truth[i].text);
+}
+
+// Plain Morse comes out in lines of words, with the tone and speed of its signal; a hint far
+// from any keying is said to be unheard.
+TEST(DecoderTest, HeardTextInWordsAndHints)
+{
+    auto options = beacon(15, 1258);
+    options.lineCount = 1;
+    options.layout.prefix = "HI DE KD4YDD BEACON";
+    const auto signal = siggen::generate(options);
+    const auto text = ofKind(decode(signal.samples, signal.sampleRate), EventKind::Text);
+    ASSERT_EQ(text.size(), 1U) << describe(text);
+    EXPECT_EQ(text[0].text, "HI DE KD4YDD BEACON");
+    EXPECT_NEAR(text[0].toneHz, 1258, 15);
+    EXPECT_NEAR(text[0].wpm, 15, 1.5);
+    for (const auto &[hints, unheard] :
+         {std::pair{Hints{0, 2400}, true}, std::pair{Hints{40, 0}, true},
+          std::pair{Hints{15, 1250}, false}}) {
+        Decoder decoder(signal.sampleRate, hints);
+        decoder.feed(signal.samples);
+        EXPECT_EQ(decoder.status().hintUnheard, unheard) << hints.wpm << " WPM " << hints.toneHz;
     }
 }
 
