@@ -11,8 +11,8 @@
 namespace siggen {
 
 // Dots and dashes (".-") of one character, upper or lower case; empty when it has no code. The
-// table is the generator's own, written out apart from the decoder's: tests judge the decoder by it.
-// Prosigns have their own characters: '=' BT, '+' AR, '(' KN; SK and AS are written "<SK>" and
+// table is the generator's own, written out apart from the decoder's: tests judge the decoder by
+// it. Prosigns have their own characters: '=' BT, '+' AR, '(' KN; SK and AS are written "<SK>" and
 // "<AS>" in texts.
 std::string_view morseCode(char c);
 
