@@ -337,10 +337,14 @@ int main(int argc, char **argv)
             complain("option '" + std::string(given) + "' needs a value");
             print(stderr, Usage);
             return 2;
-        default:
-            complain("unknown option '" + std::string(given.substr(0, given.find('='))) + "'");
+        default: {
+            // A known long option given a value it does not take comes back with its own code.
+            const std::string name(given.substr(0, given.find('=')));
+            complain(optopt >= Csv ? "option '" + name + "' takes no value"
+                                   : "unknown option '" + name + "'");
             print(stderr, Usage);
             return 2;
+        }
         }
     }
     std::vector<std::string> files(argv + optind, argv + argc);
