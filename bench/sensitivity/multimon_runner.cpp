@@ -1,13 +1,13 @@
 #include "bench/sensitivity/multimon_runner.h"
 
+#include "decoder/beacon_line.h"
 #include "tools/siggen/sound_file_writer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include <regex>
+#include <string_view>
 
 namespace sensitivity {
 
@@ -61,10 +61,17 @@ std::string multimonText(const siggen::Signal &signal, double toneHz, double wpm
 
 int countBeaconLike(const std::string &compactText)
 {
-    static const std::regex Beacon("ON0[0-9]TR[0-9A-F]{16}");
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(compactText.begin(), compactText.end(), Beacon),
-                      std::sregex_iterator()));
+    int count = 0;
+    const std::string_view text = compactText;
+    for (std::size_t at = 0; at + corvessa::BeaconLineLength <= text.size();) {
+        if (corvessa::isKeyedBeaconLine(text.substr(at, corvessa::BeaconLineLength))) {
+            ++count;
+            at += corvessa::BeaconLineLength;
+        } else {
+            ++at;
+        }
+    }
+    return count;
 }
 
 } // namespace sensitivity
