@@ -5,6 +5,7 @@
 #include "bench/sensitivity/false_lines.h"
 #include "bench/sensitivity/memory_child.h"
 #include "bench/sensitivity/multimon_runner.h"
+#include "bench/sensitivity/receivers.h"
 #include "bench/sensitivity/settings.h"
 #include "bench/sensitivity/sweep.h"
 
@@ -23,12 +24,14 @@ void usage()
     std::puts(
         "Usage: corvessa_sensitivity [--lines N] [--rate HZ] [--long] [--false-minutes M]\n"
         "                            [--memory-hours H] [--memory-rate HZ] [--seed N]\n"
-        "                            [--snr LIST]\n"
+        "                            [--snr LIST] [--receivers]\n"
         "Beacon lines decoded exactly per SNR step (key-down tone over noise in 2,500 Hz) by\n"
         "Corvessa (no hints) and by multimon-ng given tone and speed, on the same audio.\n"
         "  --lines N          beacon lines per SNR step and pass (20)\n"
         "  --long             30 minutes of noise and of traffic for false lines (default 5)\n"
         "  --snr LIST         comma-separated SNR steps in dB\n"
+        "  --receivers        only the table of receiver-like audio (carrier, other station,\n"
+        "                     wide spacing, retune, pauses, AGC, receiver filter, two beacons)\n"
         "  --memory-hours H   length of the recording for peak memory (2; 0 skips)");
 }
 
@@ -37,6 +40,7 @@ void usage()
 int main(int argc, char **argv)
 {
     sensitivity::Settings settings;
+    bool receiversOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -63,6 +67,8 @@ int main(int argc, char **argv)
             settings.memoryHours = std::stod(value());
         else if (arg == "--memory-rate")
             settings.memoryRate = std::stod(value());
+        else if (arg == "--receivers")
+            receiversOnly = true;
         else if (arg == "--seed")
             settings.seed = std::stoull(value());
         else if (arg == "--snr") {
@@ -82,7 +88,13 @@ int main(int argc, char **argv)
         fs::temp_directory_path() / ("corvessa-sensitivity-" + std::to_string(getpid()));
     fs::create_directories(folder);
 
+    if (receiversOnly) {
+        sensitivity::printReceiverSweep(settings, multimon, folder);
+        fs::remove_all(folder);
+        return 0;
+    }
     const sensitivity::StepResult white20 = sensitivity::printSweep(settings, multimon, folder);
+    sensitivity::printReceiverSweep(settings, multimon, folder);
     sensitivity::printFalseLines(settings, multimon, folder);
 
     std::printf("\nSpeed: ");

@@ -309,6 +309,10 @@ void AudioDock::showStatus()
         tr("Speed %1 WPM")
             .arg(on && status.wpm > 0 ? QString::number(std::lround(status.wpm)) : none));
     m_strip->setFollowedTone(on ? status.toneHz : 0);
+    std::vector<double> tracks;
+    for (const auto &track : status.tracks)
+        tracks.push_back(track.toneHz);
+    m_strip->setTrackTones(on ? tracks : std::vector<double>{});
 }
 
 void AudioDock::appendLines(const QStringList &lines)

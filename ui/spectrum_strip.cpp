@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <qcustomplot.h>
 
 namespace corvessa {
@@ -12,6 +13,8 @@ namespace {
 // stays dark and a tone well above it bright, whatever the input level.
 constexpr double floorDb = -110;
 constexpr double spanDb = 40;
+// A click this close to a followed signal pins that signal's tone.
+constexpr double snapHz = 100;
 
 void showAt(QCPItemStraightLine *line, double hz)
 {
@@ -115,6 +118,23 @@ void SpectrumStrip::setFollowedTone(double hz)
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void SpectrumStrip::setTrackTones(const std::vector<double> &tones)
+{
+    if (tones == m_trackHz)
+        return;
+    m_trackHz = tones;
+    while (m_tracks.size() < tones.size()) {
+        auto *line = new QCPItemStraightLine(m_plot);
+        line->point1->setType(QCPItemPosition::ptPlotCoords);
+        line->point2->setType(QCPItemPosition::ptPlotCoords);
+        line->setPen(QPen(QColor(0, 150, 200), 1, Qt::DotLine));
+        m_tracks.push_back(line);
+    }
+    for (std::size_t i = 0; i < m_tracks.size(); ++i)
+        showAt(m_tracks[i], i < tones.size() ? tones[i] : 0);
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
 void SpectrumStrip::setPinnedTone(double hz)
 {
     m_pinnedHz = hz;
@@ -137,7 +157,12 @@ void SpectrumStrip::pressed(QMouseEvent *event)
     if (event->button() != Qt::LeftButton ||
         !m_plot->axisRect()->rect().contains(event->position().toPoint()))
         return;
-    const double hz = frequencyAt(event->position().x());
+    double hz = frequencyAt(event->position().x());
+    const auto nearest = std::min_element(
+        m_trackHz.begin(), m_trackHz.end(),
+        [hz](double a, double b) { return std::abs(a - hz) < std::abs(b - hz); });
+    if (nearest != m_trackHz.end() && std::abs(*nearest - hz) <= snapHz)
+        hz = *nearest;
     setPinnedTone(hz);
     emit tonePinned(hz);
 }

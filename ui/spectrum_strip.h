@@ -12,8 +12,9 @@ class QMouseEvent;
 namespace corvessa {
 
 /// A waterfall of the audio band (`SpectrumStrip`): the newest spectrum row at the top, the
-/// frequency along the bottom, the tone the decoder follows marked by a line. A click pins the
-/// tone under the pointer (tonePinned), a double click frees it again (toneFreed).
+/// frequency along the bottom, every signal the decoder follows marked by a line (the strongest
+/// brighter). A click pins the followed signal nearest the pointer, or the tone under it when
+/// none is near (tonePinned); a double click frees it again (toneFreed).
 class SpectrumStrip : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     void clear();
     /// Marks the followed tone in Hz; 0 hides the mark.
     void setFollowedTone(double hz);
+    /// Marks every signal followed, tones in Hz (none: no marks).
+    void setTrackTones(const std::vector<double> &tones);
+    const std::vector<double> &trackTones() const { return m_trackHz; }
     /// Marks the pinned tone in Hz; 0 hides the mark.
     void setPinnedTone(double hz);
     double pinnedTone() const { return m_pinnedHz; }
@@ -58,6 +62,8 @@ private:
     QCPColorMap *m_map = nullptr;
     QCPItemStraightLine *m_followed = nullptr;
     QCPItemStraightLine *m_pinned = nullptr;
+    std::vector<QCPItemStraightLine *> m_tracks; // one per signal followed, hidden when unused
+    std::vector<double> m_trackHz;
     std::deque<std::vector<float>> m_rows; // newest first
     double m_followedHz = 0;
     double m_pinnedHz = 0;
