@@ -69,6 +69,16 @@ struct Decoder::Impl
         std::unique_ptr<Track> track;
         double keyedS = 0; // when its channel last keyed
         bool pinned = false; // the track of a tone hint: never ends
+        // Its tone over the keying detector's window: a drifting signal keyed every channel
+        // it passed through meanwhile.
+        std::deque<double> path;
+        bool near(double hz) const
+        {
+            const auto [low, high] = std::minmax_element(path.begin(), path.end());
+            const double centre = track->centreHz();
+            return std::abs(centre - hz) <= SameSignalHz ||
+                   (!path.empty() && hz >= *low - SameSignalHz && hz <= *high + SameSignalHz);
+        }
     };
     std::vector<Followed> m_tracks;
     double m_hintKeyedS = 0; // when anything last keyed near the hints
@@ -101,7 +111,7 @@ Track &Decoder::Impl::startTrack(double toneHz, double spanHz, std::int64_t from
     setup.spanHz = spanHz;
     setup.wpmHint = m_hints.wpm;
     setup.firstWide = from;
-    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0};
+    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, {}};
     for (std::int64_t n = from; n < m_wideCount; ++n)
         followed.track->feed(m_backlog[static_cast<std::size_t>(n) & (m_backlog.size() - 1)]);
     m_tracks.push_back(std::move(followed));
@@ -151,6 +161,14 @@ void Decoder::Impl::wideSample(float sample)
 void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
 {
     const double now = nowS();
+    const auto pathLength = static_cast<std::size_t>(
+        m_detector.windowS() * m_channelizer.rowsPerSecond() /
+        static_cast<double>(m_detector.rowsPerRenewal()));
+    for (auto &followed : m_tracks) {
+        followed.path.push_back(followed.track->centreHz());
+        if (followed.path.size() > pathLength)
+            followed.path.pop_front();
+    }
     for (const auto &channel : channels) {
         const double hz = m_channelizer.channelHz(channel.channel);
         // A hint takes the keyed signal nearest it, and no other.
@@ -165,8 +183,10 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
             if (!nearest || std::abs(followed.track->centreHz() - hz) <
                                 std::abs(nearest->track->centreHz() - hz))
                 nearest = &followed;
-        if (nearest && std::abs(nearest->track->centreHz() - hz) <= SameSignalHz) {
-            nearest->keyedS = now;
+        const auto same = std::find_if(m_tracks.begin(), m_tracks.end(),
+                                       [hz](const Followed &f) { return f.near(hz); });
+        if (same != m_tracks.end()) {
+            same->keyedS = now;
             continue;
         }
         if (m_hints.toneHz > 0) {

@@ -33,6 +33,7 @@ public:
     // channels beside it is not listed.
     const std::vector<KeyedChannel> &keyed() const { return m_keyed; }
     double windowS() const { return static_cast<double>(m_rows) / m_rowsPerSecond; }
+    std::size_t rowsPerRenewal() const { return m_every; }
 
 private:
     KeyedChannel judge(int channel);
