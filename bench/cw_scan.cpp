@@ -17,9 +17,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <cstdlib>
 #include <ctime>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,7 +148,8 @@ int main(int argc, char **argv)
                 const double w = 2 * std::numbers::pi * (o.toneHz + 350) / o.sampleRate;
                 const double a = amplitude * std::pow(10.0, carrierDb / 20);
                 for (std::size_t i = 0; i < signal.samples.size(); ++i)
-                    signal.samples[i] += static_cast<float>(a * std::sin(w * static_cast<double>(i)));
+                    signal.samples[i] +=
+                        static_cast<float>(a * std::sin(w * static_cast<double>(i)));
             }
             if (stationDb > -999) {
                 siggen::Options other;

@@ -16,8 +16,8 @@ constexpr int HopsPerWindow = 4;
 
 int sizeFor(double sampleRate)
 {
-    return HopsPerWindow * std::max(16, static_cast<int>(std::lround(sampleRate * WindowS /
-                                                                     HopsPerWindow)));
+    return HopsPerWindow *
+           std::max(16, static_cast<int>(std::lround(sampleRate * WindowS / HopsPerWindow)));
 }
 
 } // namespace
@@ -27,8 +27,8 @@ Channelizer::Channelizer(double sampleRate)
       m_binHz(sampleRate / m_size), m_firstBin(static_cast<int>(std::ceil(LowestToneHz / m_binHz))),
       m_fft(m_size)
 {
-    const int lastBin = std::min(static_cast<int>(std::floor(HighestToneHz / m_binHz)),
-                                 m_size / 2 - 2);
+    const int lastBin =
+        std::min(static_cast<int>(std::floor(HighestToneHz / m_binHz)), m_size / 2 - 2);
     m_row.assign(static_cast<std::size_t>(std::max(1, lastBin - m_firstBin + 1)), 0.0F);
     m_window.resize(static_cast<std::size_t>(m_size));
     double sum = 0;

@@ -37,7 +37,7 @@ private:
     int m_hop;
     double m_binHz;
     int m_firstBin;
-    std::vector<float> m_window; // scaled so that a full-scale sine gives 1
+    std::vector<float> m_window;  // scaled so that a full-scale sine gives 1
     std::vector<float> m_history; // the newest m_size samples, twice over
     std::size_t m_next = 0;
     long long m_count = 0;

@@ -4,8 +4,8 @@
 #include "cw/channelizer.h"
 #include "cw/decimator.h"
 #include "cw/keying_detector.h"
-#include "cw/track.h"
 #include "cw/tone_tracker.h"
+#include "cw/track.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ struct Decoder::Impl
     struct Followed
     {
         std::unique_ptr<Track> track;
-        double keyedS = 0; // when its channel last keyed
+        double keyedS = 0;   // when its channel last keyed
         bool pinned = false; // the track of a tone hint: never ends
         // Its tone over the keying detector's window: a drifting signal keyed every channel
         // it passed through meanwhile.
@@ -90,8 +90,8 @@ struct Decoder::Impl
 };
 
 Decoder::Impl::Impl(double sampleRate, Hints hints)
-    : m_sampleRate(sampleRate), m_hints(hints), m_decimator(sampleRate),
-      m_clock{sampleRate, m_decimator.factor(), m_decimator.delay()},
+    : m_sampleRate(sampleRate), m_hints(hints),
+      m_decimator(sampleRate), m_clock{sampleRate, m_decimator.factor(), m_decimator.delay()},
       m_channelizer(m_clock.rate()),
       m_detector(m_channelizer.channels(), m_channelizer.rowsPerSecond(), 1e-13F)
 {
@@ -161,9 +161,9 @@ void Decoder::Impl::wideSample(float sample)
 void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
 {
     const double now = nowS();
-    const auto pathLength = static_cast<std::size_t>(
-        m_detector.windowS() * m_channelizer.rowsPerSecond() /
-        static_cast<double>(m_detector.rowsPerRenewal()));
+    const auto pathLength =
+        static_cast<std::size_t>(m_detector.windowS() * m_channelizer.rowsPerSecond() /
+                                 static_cast<double>(m_detector.rowsPerRenewal()));
     for (auto &followed : m_tracks) {
         followed.path.push_back(followed.track->centreHz());
         if (followed.path.size() > pathLength)
@@ -231,9 +231,8 @@ void Decoder::Impl::collect(Track &track)
             event.toneHz = 0;
         if (!std::isfinite(event.wpm) || event.wpm <= 0)
             event.wpm = track.wpm();
-        event.confidence = std::isfinite(event.confidence)
-                               ? std::clamp(event.confidence, 0.0, 1.0)
-                               : 0.0;
+        event.confidence =
+            std::isfinite(event.confidence) ? std::clamp(event.confidence, 0.0, 1.0) : 0.0;
         const bool twice = std::any_of(m_recent.begin(), m_recent.end(), [&](const Event &e) {
             return e.kind == event.kind && e.text == event.text &&
                    std::abs(e.startS - event.startS) < SameEventS;

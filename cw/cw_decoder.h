@@ -50,10 +50,10 @@ struct TrackStatus
 // What the decoder follows right now, for a live display.
 struct Status
 {
-    double toneHz = 0;     // the strongest signal followed; 0 while none is
-    double wpm = 0;        // its speed; 0 while no speed is found
-    double levelDb = -120; // input level, dB relative to full scale (RMS)
-    double snrDb = -99;    // its SNR, 2,500 Hz noise bandwidth
+    double toneHz = 0;               // the strongest signal followed; 0 while none is
+    double wpm = 0;                  // its speed; 0 while no speed is found
+    double levelDb = -120;           // input level, dB relative to full scale (RMS)
+    double snrDb = -99;              // its SNR, 2,500 Hz noise bandwidth
     std::vector<TrackStatus> tracks; // every keyed signal followed, in no particular order
     // A tone or speed was hinted and nothing has keyed near it for the last ten seconds.
     bool hintUnheard = false;

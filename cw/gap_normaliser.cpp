@@ -69,8 +69,8 @@ void GapNormaliser::addGap(int windows)
         return;
     std::array<int, 24> sorted = m_gaps;
     const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(m_count);
-    const auto at = sorted.begin() + static_cast<std::ptrdiff_t>(
-                                         LetterQuantile * static_cast<double>(m_count - 1));
+    const auto at = sorted.begin() +
+                    static_cast<std::ptrdiff_t>(LetterQuantile * static_cast<double>(m_count - 1));
     std::nth_element(sorted.begin(), at, end);
     m_letterRun = *at;
 }

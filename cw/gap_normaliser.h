@@ -27,8 +27,8 @@ public:
 private:
     void addGap(int windows);
 
-    int m_run = 0;       // windows of key up so far
-    int m_kept = 0;      // of them, passed on
+    int m_run = 0;                // windows of key up so far
+    int m_kept = 0;               // of them, passed on
     std::array<int, 24> m_gaps{}; // key-up runs between characters, windows
     std::size_t m_next = 0;
     std::size_t m_count = 0;

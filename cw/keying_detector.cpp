@@ -54,8 +54,8 @@ double powerOf(double step)
 KeyingDetector::KeyingDetector(int channels, double rowsPerSecond, float floorPower)
     : m_channels(channels), m_rowsPerSecond(rowsPerSecond), m_floorPower(floorPower),
       m_rows(static_cast<std::size_t>(std::lround(WindowS * rowsPerSecond))),
-      m_every(std::max<std::size_t>(1, static_cast<std::size_t>(
-                                           std::lround(rowsPerSecond / RenewalsPerSecond))))
+      m_every(std::max<std::size_t>(
+          1, static_cast<std::size_t>(std::lround(rowsPerSecond / RenewalsPerSecond))))
 {
     m_history.assign(m_rows * static_cast<std::size_t>(channels), 0);
     m_counts.assign(static_cast<std::size_t>(channels) * Steps, 0);

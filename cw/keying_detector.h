@@ -9,11 +9,11 @@ namespace cw {
 // A channel whose power keys on and off as Morse does.
 struct KeyedChannel
 {
-    double channel = 0;  // channel index, between bins where the peak lies between them
-    double levelDb = 0;  // key-down power over the channel's own noise
-    double power = 0;    // key-down power, full scale 1
-    double ditS = 0;     // the shorter marks seen (their first quartile), seconds: about a dit
-    int marks = 0;       // marks seen in the window
+    double channel = 0; // channel index, between bins where the peak lies between them
+    double levelDb = 0; // key-down power over the channel's own noise
+    double power = 0;   // key-down power, full scale 1
+    double ditS = 0;    // the shorter marks seen (their first quartile), seconds: about a dit
+    int marks = 0;      // marks seen in the window
 };
 
 // Watches every channel's power for keying: on/off structure at Morse speeds over the last few
@@ -43,9 +43,9 @@ private:
     int m_channels;
     double m_rowsPerSecond;
     float m_floorPower;
-    float m_floor = 0; // this renewal's: m_floorPower, or the sidelobes of the loudest channel
-    std::size_t m_rows;      // rows in the window
-    std::size_t m_every;     // rows between renewals
+    float m_floor = 0;   // this renewal's: m_floorPower, or the sidelobes of the loudest channel
+    std::size_t m_rows;  // rows in the window
+    std::size_t m_every; // rows between renewals
     // Powers as steps of a fine dB scale, [row % m_rows][channel], and per channel how many of
     // the window's rows fell on each step: quantiles without sorting.
     std::vector<std::uint16_t> m_history;

@@ -27,7 +27,8 @@ int frameSizeFor(double sampleRate)
 } // namespace
 
 ToneTracker::ToneTracker(double sampleRate, double hintHz, double spanHz)
-    : m_sampleRate(sampleRate), m_hint(hintHz), m_span(spanHz), m_size(frameSizeFor(sampleRate)), m_fft(m_size)
+    : m_sampleRate(sampleRate), m_hint(hintHz), m_span(spanHz), m_size(frameSizeFor(sampleRate)),
+      m_fft(m_size)
 {
     m_hop = m_size / 4;
     m_binHz = sampleRate / m_size;

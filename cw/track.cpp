@@ -50,7 +50,7 @@ constexpr std::size_t GridHistory = 4096;      // grid steps
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a line of text
-constexpr std::size_t LongestTextLine = 160;   // characters: keying without a pause is cut
+constexpr std::size_t LongestTextLine = 160; // characters: keying without a pause is cut
 
 } // namespace
 
@@ -129,7 +129,7 @@ struct Track::Impl
     KeyingLikelihood m_likelihood;
     GapNormaliser m_gaps;
     bool m_respace = false;  // the spacing was just found wide
-    double m_peakLevel = 0; // per-dit SNR of key down lately, at its best
+    double m_peakLevel = 0;  // per-dit SNR of key down lately, at its best
     bool m_respaced = false; // once per track: reading again cannot start over and over
     struct GridTime
     {
@@ -145,7 +145,6 @@ struct Track::Impl
     MorseReader m_text;
     std::vector<TextCharacter> m_pendingText;
     std::vector<Event> m_events;
-
 };
 
 Track::Impl::Impl(const TrackSetup &setup)
@@ -231,7 +230,7 @@ void Track::Impl::analyseFrame()
 }
 
 void Track::Impl::mixUpTo(std::int64_t end, double fromHz, double toHz, std::int64_t fromAt,
-                            std::int64_t toAt)
+                          std::int64_t toAt)
 {
     const double span = static_cast<double>(std::max<std::int64_t>(1, toAt - fromAt));
     const double step = 2 * std::numbers::pi / m_wideRate;
@@ -293,8 +292,8 @@ void Track::Impl::basebandSample(Complex signal, Complex below, Complex above)
             m_noise = noise;
             m_noiseKnown = true;
         }
-        m_noise += (std::min(noise, NoiseJumpCap * m_noise) - m_noise) /
-                   (NoiseTimeS * m_basebandRate);
+        m_noise +=
+            (std::min(noise, NoiseJumpCap * m_noise) - m_noise) / (NoiseTimeS * m_basebandRate);
         m_noise = std::max(m_noise, NoiseFloor * m_dump);
     }
     if (!m_noiseKnown)
@@ -397,7 +396,8 @@ void Track::Impl::runGrid()
         };
         const auto power = [&](int channel) {
             const auto &prefix = m_prefix[static_cast<std::size_t>(channel)];
-            return std::min(std::norm(prefix[slot(end)] - prefix[slot(start - 1)]) / (m_noise * dit),
+            return std::min(std::norm(prefix[slot(end)] - prefix[slot(start - 1)]) /
+                                (m_noise * dit),
                             LoudestWindow);
         };
         gridPoint({power(0), (power(1) + power(2)) / 2, static_cast<double>(start)});

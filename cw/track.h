@@ -25,9 +25,9 @@ struct WideClock
 struct TrackSetup
 {
     WideClock clock;
-    double toneHz = 1000;   // where its signal was seen
-    double spanHz = 60;     // how far from it the tone is looked for at first
-    double wpmHint = 0;     // 0: any speed
+    double toneHz = 1000;    // where its signal was seen
+    double spanHz = 60;      // how far from it the tone is looked for at first
+    double wpmHint = 0;      // 0: any speed
     long long firstWide = 0; // resampled sample the track's first sample is
 };
 

@@ -158,9 +158,9 @@ void SpectrumStrip::pressed(QMouseEvent *event)
         !m_plot->axisRect()->rect().contains(event->position().toPoint()))
         return;
     double hz = frequencyAt(event->position().x());
-    const auto nearest = std::min_element(
-        m_trackHz.begin(), m_trackHz.end(),
-        [hz](double a, double b) { return std::abs(a - hz) < std::abs(b - hz); });
+    const auto nearest =
+        std::min_element(m_trackHz.begin(), m_trackHz.end(),
+                         [hz](double a, double b) { return std::abs(a - hz) < std::abs(b - hz); });
     if (nearest != m_trackHz.end() && std::abs(*nearest - hz) <= snapHz)
         hz = *nearest;
     setPinnedTone(hz);

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
-#include <utility>
-#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -274,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](std::vector<float> &samples, double amplitude) {
                      const double a = amplitude * std::pow(10.0, 12.0 / 20);
                      for (std::size_t i = 0; i < samples.size(); ++i)
-                         samples[i] += static_cast<float>(
-                             a * std::sin(2 * std::numbers::pi * 1250 * static_cast<double>(i) /
-                                          8000));
+                         samples[i] +=
+                             static_cast<float>(a * std::sin(2 * std::numbers::pi * 1250 *
+                                                             static_cast<double>(i) / 8000));
                      return std::vector<siggen::TruthLine>{};
                  }},
         BandCase{"Station6dBWeaker", with(beacon(20, 1000), [](auto &o) { o.snrDb = 6; }),
@@ -294,11 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                      other.lineCount = 2;
                      return mix(samples, amplitude, other, 0);
                  }},
-        BandCase{"WideSpacing", with(beacon(20, 700),
-                                     [](auto &o) {
-                                         o.snrDb = 10;
-                                         o.gapWpm = 8;
-                                     }),
+        BandCase{"WideSpacing",
+                 with(beacon(20, 700),
+                      [](auto &o) {
+                          o.snrDb = 10;
+                          o.gapWpm = 8;
+                      }),
                  {}}),
     [](const auto &row) { return std::string(row.param.name); });
 
@@ -315,8 +316,9 @@ TEST(DecoderTest, NoiselessKeying)
         const auto beacons = ofKind(events, EventKind::Beacon);
         ASSERT_GE(beacons.size(), signal.truth.size() - 1) << amplitude << "\n" << describe(events);
         for (const auto &event : beacons)
-            EXPECT_EQ(event.text, signal.truth[signal.truth.size() - beacons.size() +
-                                               static_cast<std::size_t>(&event - &beacons[0])]
+            EXPECT_EQ(event.text, signal
+                                      .truth[signal.truth.size() - beacons.size() +
+                                             static_cast<std::size_t>(&event - &beacons[0])]
                                       .text);
     }
 }

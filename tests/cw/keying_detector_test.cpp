@@ -63,21 +63,20 @@ TEST_P(KeyingDetectorTest, KeysOnlyForMorse)
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, KeyingDetectorTest,
-    testing::Values(PowerRow{"MorseStrong", [](double s) { return 1000 * paris(s); }, true},
-                    PowerRow{"MorseWeak", [](double s) { return 12 * paris(s); }, true},
-                    PowerRow{"Noise", [](double) { return 0.0; }, false},
-                    PowerRow{"Carrier", [](double) { return 1e4; }, false},
-                    PowerRow{"CarrierWeak", [](double) { return 6.0; }, false},
-                    PowerRow{"SlowFade20dB",
-                             [](double s) {
-                                 return 1e4 * std::pow(10.0, -std::abs(std::sin(
-                                                                 std::numbers::pi * 0.15 * s)) *
-                                                                 2);
-                             },
-                             false},
-                    PowerRow{"TuneUpLongDashes",
-                             [](double s) { return std::fmod(s, 2.0) < 1.5 ? 1000.0 : 0.0; },
-                             false}),
+    testing::Values(
+        PowerRow{"MorseStrong", [](double s) { return 1000 * paris(s); }, true},
+        PowerRow{"MorseWeak", [](double s) { return 12 * paris(s); }, true},
+        PowerRow{"Noise", [](double) { return 0.0; }, false},
+        PowerRow{"Carrier", [](double) { return 1e4; }, false},
+        PowerRow{"CarrierWeak", [](double) { return 6.0; }, false},
+        PowerRow{"SlowFade20dB",
+                 [](double s) {
+                     return 1e4 *
+                            std::pow(10.0, -std::abs(std::sin(std::numbers::pi * 0.15 * s)) * 2);
+                 },
+                 false},
+        PowerRow{"TuneUpLongDashes",
+                 [](double s) { return std::fmod(s, 2.0) < 1.5 ? 1000.0 : 0.0; }, false}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // A strong signal leaks into its neighbours; only its own channel is listed, with the peak

@@ -8,9 +8,8 @@ namespace cw {
 namespace {
 
 // A literal table, apart from the decoder's.
-const std::map<char, std::string> Morse{{'C', "-.-."}, {'Q', "--.-"}, {'D', "-.."},
-                                        {'E', "."},    {'5', "....."}, {'0', "-----"},
-                                        {'K', "-.-"}};
+const std::map<char, std::string> Morse{{'C', "-.-."},  {'Q', "--.-"},  {'D', "-.."}, {'E', "."},
+                                        {'5', "....."}, {'0', "-----"}, {'K', "-.-"}};
 
 // Hard decisions, a quarter dit a step, for words separated by word gaps; `stretch` scales the
 // element lengths (timing off by that much).

@@ -57,9 +57,9 @@ class Keyer
 {
 public:
     Keyer(const Options &options, double startS)
-        : m_unit(1.2 / options.wpm),
-          m_gapUnit(options.gapWpm > 0 ? 1.2 / options.gapWpm : m_unit), m_weightShift((options.weight - 1) / (options.weight + 1)),
-          m_jitter(options.jitter), m_random(streamFor(options.seed, TimingStream)), m_time(startS)
+        : m_unit(1.2 / options.wpm), m_gapUnit(options.gapWpm > 0 ? 1.2 / options.gapWpm : m_unit),
+          m_weightShift((options.weight - 1) / (options.weight + 1)), m_jitter(options.jitter),
+          m_random(streamFor(options.seed, TimingStream)), m_time(startS)
     {
     }
 
