@@ -68,11 +68,10 @@ void GapNormaliser::addGap(int windows)
     if (m_count < FewestGaps)
         return;
     std::array<int, 24> sorted = m_gaps;
-    const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(m_count);
-    const auto at = sorted.begin() +
-                    static_cast<std::ptrdiff_t>(LetterQuantile * static_cast<double>(m_count - 1));
-    std::nth_element(sorted.begin(), at, end);
-    m_letterRun = *at;
+    const auto at = static_cast<std::size_t>(LetterQuantile * static_cast<double>(m_count - 1));
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(m_count));
+    m_letterRun = sorted[at];
 }
 
 bool GapNormaliser::wide() const
