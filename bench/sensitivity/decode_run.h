@@ -1,7 +1,8 @@
 #pragma once
 
+#include "cw/cw_decoder.h"
+
 #include <span>
-#include <string>
 #include <vector>
 
 namespace sensitivity {
@@ -9,8 +10,7 @@ namespace sensitivity {
 // What Corvessa's decoder reported on one piece of audio.
 struct Decoded
 {
-    std::vector<std::string> beacons; // texts of the beacon events, in order
-    int doubtful = 0;
+    std::vector<cw::Event> events;
     double seconds = 0; // decoding time
 };
 

@@ -2,10 +2,10 @@
 
 #include "bench/sensitivity/decode_run.h"
 #include "bench/sensitivity/multimon_runner.h"
+#include "tools/siggen/line_score.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 namespace sensitivity {
 
@@ -52,23 +52,15 @@ StepResult runStep(const Settings &settings, const Scenario &scenario, double sn
         options.seed = settings.seed * 1000003ull + static_cast<unsigned long long>(f);
         const siggen::Signal signal = siggen::generate(options);
 
-        std::set<std::string> sent;
-        for (const auto &line : signal.truth)
-            sent.insert(line.text);
         result.corvessa.lines += static_cast<int>(signal.truth.size());
         result.multimon.lines += static_cast<int>(signal.truth.size());
 
         const Decoded decoded = decodeCorvessa(signal.samples, signal.sampleRate);
         result.audioSeconds += static_cast<double>(signal.samples.size()) / signal.sampleRate;
         result.decodeSeconds += decoded.seconds;
-        std::set<std::string> found;
-        for (const auto &text : decoded.beacons) {
-            if (sent.count(text))
-                found.insert(text);
-            else
-                ++result.corvessa.wrong;
-        }
-        result.corvessa.exact += static_cast<int>(found.size());
+        const siggen::LineScore score = siggen::scoreLines(signal.truth, decoded.events);
+        result.corvessa.exact += score.exact;
+        result.corvessa.wrong += score.wrong;
 
         if (multimon) {
             // The tone in the middle of the file: what an operator would set.
