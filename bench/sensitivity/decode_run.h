@@ -7,14 +7,14 @@
 
 namespace sensitivity {
 
-// What Corvessa's decoder reported on one piece of audio.
+/// What Corvessa's decoder reported on one piece of audio.
 struct Decoded
 {
     std::vector<cw::Event> events;
-    double seconds = 0; // decoding time
+    double seconds = 0; ///< decoding time
 };
 
-// Corvessa's decoder on the samples, without hints, fed in blocks as from a file.
+/// Corvessa's decoder on the samples, without hints, fed in blocks as from a file.
 Decoded decodeCorvessa(std::span<const float> samples, double rate);
 
 } // namespace sensitivity
