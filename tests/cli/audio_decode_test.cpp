@@ -418,3 +418,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
+
+namespace {
+
+// What the bar draws over a whole file: a file of unknown length gets the time decoded once
+// past a minute; a short file of known length gets nothing; the line is erased at the end.
+std::string drawn(const std::vector<corvessa::SoundProgress> &steps)
+{
+    std::FILE *out = std::tmpfile();
+    {
+        corvessa::ProgressBar bar(out, "pass.wav", 80);
+        for (const auto &step : steps)
+            bar.show(step);
+    }
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    return text;
+}
+
+TEST(ProgressBarTest, ShowsWhatIsKnown)
+{
+    const std::string unknown = drawn({{-1, 30, 0}, {-1, 75, 0}});
+    EXPECT_NE(unknown.find("pass.wav 00:01:15 decoded"), std::string::npos) << unknown;
+    EXPECT_EQ(drawn({{-1, 30, 0}}), "");
+    EXPECT_EQ(drawn({{0.5, 15, 30}, {1, 30, 30}}), "");
+    const std::string known = drawn({{0.5, 60, 120}, {1, 120, 120}});
+    EXPECT_NE(known.find("100 %"), std::string::npos) << known;
+    EXPECT_EQ(known.back(), '\r') << known;
+}
+
+} // namespace
