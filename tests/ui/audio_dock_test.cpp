@@ -2,6 +2,7 @@
 // appended to the input, and the spectrum strip's tone pinning, on the real widgets.
 
 #include "decoder/frame_store.h"
+#include "tests/support/test_window.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 #include "ui/audio_dock.h"
@@ -79,36 +80,11 @@ QStringList beaconLines(const QString &text, qsizetype from = 0)
     return lines;
 }
 
-// The window, with its own settings folders and the user's settings in a folder of the test.
-class Window
+// The window with the recording's decoding at hand.
+class Window : public corvessa::test::TestWindow
 {
 public:
-    Window()
-    {
-        m_form = std::make_unique<Form1>(QFile::encodeName(m_program.path()).toStdString(),
-                                         QFile::encodeName(m_config.path()).toStdString());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    Form1 &form() { return *m_form; }
-    QPlainTextEdit *input() { return child<QPlainTextEdit>(QStringLiteral("Text8")); }
-    QString status() { return child<QLineEdit>(QStringLiteral("Text7"))->text(); }
-    AudioDock *dock() { return child<AudioDock>(QStringLiteral("AudioDock")); }
-    bool decoding() { return dock()->recordingDecoder()->isRunning(); }
-
-    template <typename T> T *child(const QString &name)
-    {
-        auto *widget = m_form->findChild<T *>(name);
-        if (widget == nullptr)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
-    }
-
-private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_config;
-    std::unique_ptr<Form1> m_form;
+    bool decoding() { return dock()->isDecodingRecording(); }
 };
 
 void dropOn(QWidget *target, const QString &path)
@@ -378,7 +354,8 @@ void AudioDockTest::appendLeavesTheOperatorsLineAlone()
     at.setPosition(cursor < 0 ? static_cast<int>(before.size()) : cursor);
     window.input()->setTextCursor(at);
 
-    window.dock()->appendLines({QStringLiteral("A"), QStringLiteral("B")});
+    // As the dock hands over lines heard or decoded.
+    emit window.dock()->linesHeard({QStringLiteral("A"), QStringLiteral("B")});
     QTest::keyClick(window.input(), Qt::Key_7);
     QCOMPARE(window.input()->toPlainText(), afterTyping);
 }
