@@ -54,14 +54,18 @@ QAudioDevice chosenDevice()
     return QMediaDevices::defaultAudioInput();
 }
 
-/// "HH:MM:SS" of a time into the recording, in seconds, as the text copy writes its times.
-QString recordingTime(double seconds)
+/// "HH:MM:SS" of a time into the recording in seconds, with tenths ("HH:MM:SS.d") in the text
+/// copy, as its other lines give their times.
+QString recordingTime(double seconds, bool tenths = false)
 {
     const auto whole = static_cast<qint64>(seconds);
-    return QStringLiteral("%1:%2:%3")
-        .arg(whole / 3600, 2, 10, QLatin1Char('0'))
-        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    QString text = QStringLiteral("%1:%2:%3")
+                       .arg(whole / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    if (tenths)
+        text += QStringLiteral(".%1").arg(static_cast<qint64>(seconds * 10) % 10);
+    return text;
 }
 
 /// text on one line: line ends and other control characters become blanks.
@@ -198,8 +202,9 @@ void AudioDock::connectRecording()
     connect(m_recording, &RecordingDecoder::failed, this, [this](const QString &reason) {
         // Once sound was decoded, the text says where it ends.
         if (m_recording->decodedS() > 0)
-            emit linesHeard({tr("# %1 the recording ends here, cut short: %2")
-                                 .arg(recordingTime(m_recording->decodedS()), oneLine(reason))});
+            emit linesHeard(
+                {tr("# %1 the recording ends here, cut short: %2")
+                     .arg(recordingTime(m_recording->decodedS(), true), oneLine(reason))});
         recordingEnded(reason);
         auto *box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
                                     tr("Cannot decode the recording:\n%1").arg(reason),
@@ -210,7 +215,7 @@ void AudioDock::connectRecording()
     });
     connect(m_recording, &RecordingDecoder::cancelled, this, [this] {
         emit linesHeard(
-            {tr("# %1 decoding cancelled here").arg(recordingTime(m_recording->decodedS()))});
+            {tr("# %1 decoding cancelled here").arg(recordingTime(m_recording->decodedS(), true))});
         recordingEnded(
             tr("Decoding %1 cancelled; the lines decoded so far are kept").arg(recordingName()));
     });
