@@ -129,7 +129,10 @@ void AudioDock::createMenu()
     m_deviceGroup = new QActionGroup(this);
     connect(m_deviceMenu, &QMenu::aboutToShow, this, &AudioDock::fillDeviceMenu);
     auto *devices = new QMediaDevices(this);
-    connect(devices, &QMediaDevices::audioInputsChanged, this, &AudioDock::fillDeviceMenu);
+    connect(devices, &QMediaDevices::audioInputsChanged, this, [this] {
+        m_devicesInDoubt = false;
+        fillDeviceMenu();
+    });
     fillDeviceMenu();
 }
 
@@ -293,6 +296,7 @@ void AudioDock::listeningFailed(const QString &message)
     showStatus();
     emit statusMessage(message);
     // The device may have gone with the sound server: the menu offers what is there now.
+    m_devicesInDoubt = true;
     fillDeviceMenu();
     auto *box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
                                 message + QLatin1Char('\n') +
@@ -314,7 +318,9 @@ void AudioDock::noSound(int seconds)
 void AudioDock::fillDeviceMenu()
 {
     m_deviceMenu->clear();
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (m_devicesInDoubt)
+        inputs.removeIf([](const QAudioDevice &device) { return !AudioListener::canOpen(device); });
     if (inputs.isEmpty()) {
         m_deviceMenu->addAction(tr("No input device found"))->setEnabled(false);
         return;
@@ -366,7 +372,8 @@ void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
 void AudioDock::showStatus()
 {
     const cw::Status status = m_listener->status();
-    const bool on = m_listener->isDecoding();
+    // Without sound the figures found before would stand as if they held now.
+    const bool on = m_listener->isDecoding() && !m_listener->isSilent();
     const QString none = tr("–");
     m_level->setText(
         tr("Level %1 dB").arg(on ? QString::number(std::lround(status.levelDb)) : none));

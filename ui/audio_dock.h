@@ -92,6 +92,9 @@ private:
     QAction *m_listen = nullptr;
     QShortcut *m_escape = nullptr;
     int m_beaconsHeard = 0;
+    // Since listening failed and until the device list changes, the devices listed may be
+    // gone with their server: each is tried before the menu offers it.
+    bool m_devicesInDoubt = false;
 };
 
 } // namespace corvessa

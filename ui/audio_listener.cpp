@@ -59,6 +59,14 @@ void AudioListener::startDecoding(double sampleRate)
     m_statusSample = 0;
 }
 
+bool AudioListener::canOpen(const QAudioDevice &device)
+{
+    QAudioSource probe(device, formatFor(device));
+    const bool opened = probe.start() != nullptr && probe.error() == QAudio::NoError;
+    probe.stop();
+    return opened;
+}
+
 bool AudioListener::start(const QAudioDevice &device)
 {
     stop();
@@ -88,6 +96,7 @@ bool AudioListener::start(const QAudioDevice &device)
 void AudioListener::stop()
 {
     m_watch.stop();
+    m_silentS = 0;
     if (m_source) {
         QAudioSource *source = std::exchange(m_source, nullptr);
         m_io = nullptr;

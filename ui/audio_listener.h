@@ -32,6 +32,10 @@ public:
     explicit AudioListener(QObject *parent = nullptr);
     ~AudioListener() override;
 
+    /// True when a recording from device can start now. The device list is not always told
+    /// when its server goes (a sound server that died leaves its devices listed).
+    static bool canOpen(const QAudioDevice &device);
+
     /// Starts recording from device (a listening already running stops first). False, after
     /// failed(), when the device cannot be opened.
     bool start(const QAudioDevice &device);
@@ -41,6 +45,8 @@ public:
     /// True from start() or startDecoding() until stop().
     bool isDecoding() const { return m_decoder != nullptr; }
     QAudioDevice device() const { return m_device; }
+    /// True while the device has delivered no sound for noSoundAfterMs or more.
+    bool isSilent() const { return m_silentS > 0; }
 
     /// Pins the decoder to a tone in Hz, or frees it with 0; kept across start() calls.
     void setToneHint(double hz);
