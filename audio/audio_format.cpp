@@ -77,9 +77,14 @@ bool looksLikeAudio(std::span<const unsigned char> head)
 std::vector<std::size_t> soundStarts(std::span<const unsigned char> head)
 {
     std::vector<std::size_t> starts;
+    // A file cut inside its first MPEG frame: one header, and fewer bytes than that frame holds.
+    // A UTF-16 byte order mark (FF FE) makes such a header too, so it never counts.
+    const std::size_t first = mpegFrameLength(head, 0);
+    if (first > head.size() && !startsWith(head, "\xFF\xFE"))
+        starts.push_back(0);
     const std::size_t last = std::min(head.size(), MaxJunkBytes + 1);
     for (std::size_t at = 0; at < last; ++at)
-        if (looksLikeAudio(head.subspan(at)))
+        if ((at > 0 || starts.empty()) && looksLikeAudio(head.subspan(at)))
             starts.push_back(at);
     return starts;
 }

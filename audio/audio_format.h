@@ -18,8 +18,9 @@ inline constexpr std::size_t MaxJunkBytes = 4096;
 // Bytes of a file's start that soundStarts() looks at.
 inline constexpr std::size_t HeadBytes = MaxJunkBytes + 8192;
 
-// Offsets in `head` (at most MaxJunkBytes in) where looksLikeAudio holds, first first: where a
-// sound file may start after junk.
+// Offsets in `head`, a file's start (at most MaxJunkBytes in), where looksLikeAudio holds, first
+// first: where a sound file may start after junk. A file that ends inside its first MPEG frame
+// starts at 0.
 std::vector<std::size_t> soundStarts(std::span<const unsigned char> head);
 
 // True when `head` reads as text: UTF-8 (a character cut off at its end allowed) without NUL

@@ -2,6 +2,7 @@
 
 #include "audio/audio_format.h"
 #include "audio/decimator.h"
+#include "audio/mpeg_stream.h"
 #include "audio/sound_file_bytes.h"
 
 #include <algorithm>
@@ -16,6 +17,13 @@
 namespace audio {
 namespace {
 
+// An ID3 tag or an MPEG audio frame header.
+bool startsWithMpeg(std::span<const unsigned char> head)
+{
+    return (head.size() >= 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') ||
+           mpegFrameLength(head, 0) > 0;
+}
+
 std::string seconds(double value)
 {
     char text[32];
@@ -25,14 +33,25 @@ std::string seconds(double value)
 
 } // namespace
 
+// The open file: MPEG audio through libmpg123, everything else through libsndfile.
 struct AudioReader::Handle
 {
     SoundFileBytes bytes;
     SNDFILE *file = nullptr;
-    ~Handle()
+    std::unique_ptr<MpegStream> mpeg;
+    ~Handle() { close(); }
+    bool isOpen() const { return file || mpeg; }
+    void close()
     {
         if (file)
             sf_close(file);
+        file = nullptr;
+    }
+    long long read(float *into, std::size_t frames) const
+    {
+        if (mpeg)
+            return static_cast<long long>(mpeg->read(into, frames));
+        return sf_readf_float(file, into, static_cast<sf_count_t>(frames));
     }
 };
 
@@ -71,19 +90,38 @@ void AudioReader::open()
     constexpr std::size_t MostStartsTried = 4;
     SF_INFO info{};
     bool cut = false;
-    for (std::size_t i = 0; i < starts.size() && i < MostStartsTried && !m_handle->file; ++i) {
+    for (std::size_t i = 0; i < starts.size() && i < MostStartsTried && !m_handle->isOpen(); ++i) {
         m_handle = std::make_unique<Handle>();
         std::string reason;
         if (!m_handle->bytes.open(m_path, static_cast<std::int64_t>(starts[i]), reason)) {
             fail(reason);
             return;
         }
-        m_handle->bytes.replaceStreamedWavSizes();
+        const auto from = std::span(reinterpret_cast<const unsigned char *>(head.data()),
+                                    std::min<std::size_t>(head.size(), size))
+                              .subspan(starts[i]);
         info = SF_INFO{};
-        m_handle->file = sf_open_virtual(SoundFileBytes::io(), SFM_READ, &info, &m_handle->bytes);
+        if (startsWithMpeg(from)) {
+            m_handle->mpeg = std::make_unique<MpegStream>(m_handle->bytes);
+            if (m_handle->mpeg->isOpen()) {
+                info.channels = m_handle->mpeg->channels();
+                info.samplerate = static_cast<int>(m_handle->mpeg->rate());
+                info.frames = m_handle->mpeg->frames();
+                info.format = SF_FORMAT_MPEG;
+            } else {
+                m_handle->mpeg.reset();
+            }
+        }
+        // An ID3 tag also comes before FLAC.
+        if (!m_handle->mpeg && (!startsWithMpeg(from) || from[0] == 'I')) {
+            m_handle->bytes.seek(0, SEEK_SET);
+            m_handle->bytes.replaceStreamedWavSizes();
+            m_handle->file =
+                sf_open_virtual(SoundFileBytes::io(), SFM_READ, &info, &m_handle->bytes);
+        }
         cut = cut || m_handle->bytes.readToEnd();
     }
-    if (!m_handle->file) {
+    if (!m_handle->isOpen()) {
         fail(cut ? "truncated: the file ends before its first sound"
                  : "damaged: it starts like a sound file, but no sound can be decoded from it");
         return;
@@ -139,17 +177,16 @@ double AudioReader::progress() const
 bool AudioReader::read(std::vector<float> &block, std::size_t frames)
 {
     block.clear();
-    if (!m_handle->file || !m_error.empty())
+    if (!m_handle->isOpen() || !m_error.empty())
         return false;
     const auto channels = static_cast<std::size_t>(m_channels);
     while (block.empty()) {
         m_interleaved.resize(frames * channels);
-        const sf_count_t got =
-            sf_readf_float(m_handle->file, m_interleaved.data(), static_cast<sf_count_t>(frames));
+        const long long got = m_handle->read(m_interleaved.data(), frames);
         if (got <= 0) {
             checkEnd();
-            sf_close(m_handle->file);
-            m_handle->file = nullptr;
+            m_handle->close();
+            m_handle->mpeg.reset();
             return false;
         }
         const auto count = static_cast<std::size_t>(got);
@@ -207,6 +244,14 @@ void AudioReader::checkEnd()
         truncated +=
             " of the " + seconds(static_cast<double>(m_frames) / m_fileRate) + " its header gives";
     const SoundFileBytes &bytes = m_handle->bytes;
+    if (m_handle->mpeg) {
+        // Its length is often an estimate from the file's size: only a cut frame tells.
+        if (m_handle->mpeg->damaged())
+            fail("damaged after " + seconds(got) + ": the rest cannot be decoded");
+        else if (bytes.endsInsideMpegFrame())
+            fail("truncated: the file ends after " + seconds(got));
+        return;
+    }
     if (sf_error(m_handle->file) != SF_ERR_NO_ERROR) {
         // A decoder that lost its way at the very end of the file met the cut.
         if (bytes.readToEnd() && (shortRead || m_frames < 0))
@@ -218,11 +263,6 @@ void AudioReader::checkEnd()
     if (m_major == SF_FORMAT_OGG) {
         // Pages tell: a stream that ends on a whole page is complete, end-of-stream flag or not.
         if (bytes.endsInsideOggPage())
-            fail(truncated);
-        return;
-    }
-    if (m_major == SF_FORMAT_MPEG) {
-        if (bytes.endsInsideMpegFrame() || shortRead)
             fail(truncated);
         return;
     }
