@@ -36,7 +36,7 @@ public:
     // Samples (of any channel) read so far that were bad, and when the first of them came.
     long long badSamples() const { return m_badSamples; }
     double firstBadS() const { return m_firstBadS; }
-    // "<path>: N bad samples ... read as silence"; empty when there were none.
+    // "N samples were ... read as silence", for a message or a comment; empty when none were.
     std::string badSampleNote() const;
     // Output rate in Hz (the file's rate, or that divided by a whole factor above 48 kHz).
     double sampleRate() const { return m_sampleRate; }

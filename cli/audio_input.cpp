@@ -67,6 +67,8 @@ bool decodeAudioFile(const std::string &path, const cw::Hints &hints, bool progr
             bar.show(ahead.progress());
         }
     }
+    if (const std::string note = reader.badSampleNote(); !note.empty())
+        std::fprintf(stderr, "corvessa-decode: %s: %s\n", path.c_str(), note.c_str());
     // Whatever was heard before a fault is still decided and handed over.
     decoder.finish();
     handOver();

@@ -107,6 +107,8 @@ void RecordingDecoder::start(const QString &path)
         if (stop->load())
             return;
         decoder.finish();
+        if (const std::string note = reader.badSampleNote(); !note.empty())
+            lines.push_back("# " + note);
         handOver();
         const QString reason = QString::fromStdString(reader.error());
         post([this, reason, beacons, doubtful] {

@@ -546,7 +546,7 @@ TEST_F(TempFolder, BadSamplesAreCountedAndReadAsSilence)
     EXPECT_EQ(all, expected);
     EXPECT_EQ(reader.badSamples(), 5);
     EXPECT_DOUBLE_EQ(reader.firstBadS(), 0.5);
-    EXPECT_NE(reader.badSampleNote().find("bad.wav: 5 samples were"), std::string::npos)
+    EXPECT_EQ(reader.badSampleNote().rfind("5 samples were", 0), 0)
         << reader.badSampleNote();
 }
 
