@@ -225,8 +225,7 @@ std::string AudioReader::badSampleNote() const
 {
     if (m_badSamples == 0)
         return {};
-    return std::to_string(m_badSamples) +
-           (m_badSamples == 1 ? " sample was" : " samples were") +
+    return std::to_string(m_badSamples) + (m_badSamples == 1 ? " sample was" : " samples were") +
            " not a number or far beyond full scale (the first after " + seconds(m_firstBadS) +
            "); read as silence";
 }

@@ -546,8 +546,7 @@ TEST_F(TempFolder, BadSamplesAreCountedAndReadAsSilence)
     EXPECT_EQ(all, expected);
     EXPECT_EQ(reader.badSamples(), 5);
     EXPECT_DOUBLE_EQ(reader.firstBadS(), 0.5);
-    EXPECT_EQ(reader.badSampleNote().rfind("5 samples were", 0), 0)
-        << reader.badSampleNote();
+    EXPECT_EQ(reader.badSampleNote().rfind("5 samples were", 0), 0) << reader.badSampleNote();
 }
 
 // Reading ahead on a thread hands out the same samples and the same fault, however deep.
