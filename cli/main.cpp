@@ -392,6 +392,8 @@ int main(int argc, char **argv)
                 },
                 &stopRequested);
             bar.reset();
+            if (!result.badSampleNote.empty())
+                complain(file + ": " + result.badSampleNote);
             if (!result.error.empty()) {
                 complain(result.error);
                 status = 1;

@@ -141,6 +141,8 @@ void RecordingDecoder::start(const QString &path)
         if (result.stopped)
             return;
         // A file that is no sound says so alone, without its name as a comment.
+        if (!result.badSampleNote.empty())
+            lines.push_back("# " + result.badSampleNote);
         if (result.opened)
             handOver();
         const QString reason = QString::fromStdString(result.error);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
@@ -448,5 +449,75 @@ TEST(ProgressBarTest, ShowsWhatIsKnown)
     EXPECT_NE(known.find("100 %"), std::string::npos) << known;
     EXPECT_EQ(known.back(), '\r') << known;
 }
+
+} // namespace
+
+namespace {
+
+// How a file is spoilt before the tool reads it.
+enum class Spoil
+{
+    BadSamples,    // a float WAV with one NaN, one infinity and one 1e30 among its samples
+    StreamedSizes, // a WAV written to a pipe: its sizes 0xFFFFFFFF
+    ZerosBefore,   // an MP3 with 417 zero bytes before its first frame
+};
+
+struct SpoiltCase
+{
+    const char *name;
+    const char *file;
+    Spoil spoil;
+    const char *message; // part of standard error; empty: nothing there
+};
+
+class SpoiltFileTest : public DecodeToolTest, public testing::WithParamInterface<SpoiltCase>
+{
+};
+
+// Files as recorders, pipes and faults leave them give every line, exit 0, and say what was
+// odd only where something was lost.
+TEST_P(SpoiltFileTest, GivesEveryLine)
+{
+    const auto &param = GetParam();
+    siggen::Options options = comfortable(21);
+    siggen::Signal signal = siggen::generate(options);
+    const auto path = m_folder / param.file;
+    if (param.spoil == Spoil::BadSamples) {
+        // Between the lines, where only noise is lost.
+        const auto gap = static_cast<std::size_t>(signal.truth[0].endS * signal.sampleRate) + 800;
+        signal.samples[gap] = std::numeric_limits<float>::quiet_NaN();
+        signal.samples[gap + 10] = std::numeric_limits<float>::infinity();
+        signal.samples[gap + 20] = 1e30F;
+    }
+    {
+        siggen::SoundFileWriter writer(path.string(), siggen::SoundFileWriter::formatFor(path),
+                                       siggen::SampleType::Float, signal.sampleRate);
+        ASSERT_TRUE(writer.write(signal.samples)) << writer.error();
+    }
+    std::string bytes = readFile(path);
+    if (param.spoil == Spoil::StreamedSizes) {
+        for (const std::size_t at : {std::size_t{4}, bytes.find("data") + 4})
+            bytes.replace(at, 4, "\xFF\xFF\xFF\xFF");
+    }
+    if (param.spoil == Spoil::ZerosBefore)
+        bytes.insert(0, std::string(417, '\0'));
+    write(param.file, bytes);
+
+    const auto result = run(std::string("--transcript ") + param.file);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(beaconLines(result.out), texts(signal.truth)) << result.out;
+    if (std::string(param.message).empty())
+        EXPECT_EQ(result.err, "");
+    else
+        EXPECT_NE(result.err.find(param.message), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpoiltFileTest,
+    testing::Values(SpoiltCase{"BadSamples", "bad.wav", Spoil::BadSamples,
+                               "bad.wav: 3 samples were not a number"},
+                    SpoiltCase{"StreamedSizes", "pipe.wav", Spoil::StreamedSizes, ""},
+                    SpoiltCase{"ZerosBefore", "zeros.mp3", Spoil::ZerosBefore, ""}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
