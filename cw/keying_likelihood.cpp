@@ -5,6 +5,23 @@
 #include <numbers>
 
 namespace cw {
+namespace {
+
+// Zero is a hole in the evidence only while it fills less than this share of the windows (a
+// few underruns), averaged over about HoleMemoryS.
+constexpr double MostHoles = 0.3;
+constexpr double HoleMemoryS = 4;
+// A window is mostly digital zero below this much sound.
+constexpr double MostlyZero = 0.5;
+// Fast fading: the level near a window is that of the strongest window within two dits (the
+// marks beside a gap, the mark itself), used where it lies clearly below the slow level and
+// clearly above what noise alone reaches there (17 windows of noise exceed 12 once in 10,000).
+constexpr std::size_t LocalSteps = 8;
+constexpr double FadeShown = 0.5;    // 3 dB below the slow level
+constexpr double NoiseMaxLocal = 12; // power over the noise
+constexpr double DeepestFade = 0.01; // 20 dB
+
+} // namespace
 
 double logBesselI0(double u)
 {
@@ -13,6 +30,24 @@ double logBesselI0(double u)
         return std::log(1 + q + q * q / 4 + q * q * q / 36 + q * q * q * q / 576);
     }
     return u - 0.5 * std::log(2 * std::numbers::pi * u) + std::log1p(1 / (8 * u));
+}
+
+double KeyingLikelihood::localLevel(std::size_t index, double level) const
+{
+    if (index < LocalSteps || index + LocalSteps >= m_windows.size())
+        return level;
+    // Only a whole mark shows the level: its window is at least as strong as its neighbours. A
+    // mark reaching in from outside the stretch shows only a rising edge.
+    double strongest = 0;
+    for (std::size_t i = index - LocalSteps + 1; i < index + LocalSteps; ++i) {
+        const double power = m_windows[i].power;
+        if (power >= m_windows[i - 1].power && power >= m_windows[i + 1].power)
+            strongest = std::max(strongest, power);
+    }
+    const double local = strongest - 1.0;
+    if (local < FadeShown * level && local > NoiseMaxLocal && local > DeepestFade * level)
+        return local;
+    return level;
 }
 
 void KeyingLikelihood::restart()
@@ -37,27 +72,47 @@ const std::vector<KeyingLikelihood::Ratio> &KeyingLikelihood::push(const Window 
     // better of each two neighbouring windows: a dit is fully inside only one window of four, so
     // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
     // weaker than it is, which made its gaps weak evidence.
+    // Windows mostly digital zero are left out.
     m_scratch.clear();
     for (std::size_t i = 0; i + 1 < m_windows.size(); ++i)
-        m_scratch.push_back(std::max(m_windows[i].power, m_windows[i + 1].power));
-    if (m_scratch.empty())
+        if (m_windows[i].present >= MostlyZero && m_windows[i + 1].present >= MostlyZero)
+            m_scratch.push_back(std::max(m_windows[i].power, m_windows[i + 1].power));
+    if (m_scratch.empty() && m_windows.front().present >= MostlyZero)
         m_scratch.push_back(m_windows.front().power);
-    auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
-    std::nth_element(m_scratch.begin(), q, m_scratch.end());
     // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
-    // the level keeps up with a fade (10 dB at 0.15 Hz falls up to 5 dB/s).
+    // the level keeps up with a slow fade (10 dB at 0.15 Hz falls up to 5 dB/s).
     const double fall = std::pow(10.0, -0.6 * stepS);
-    const double level = std::max({0.5, *q - 1.0, m_level * fall});
+    double level = std::max(0.5, m_level * fall);
+    if (!m_scratch.empty()) {
+        auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
+        std::nth_element(m_scratch.begin(), q, m_scratch.end());
+        level = std::max(level, *q - 1.0);
+    }
     m_level = level;
+
+    const auto zero = [](const Window &w) { return w.present < MostlyZero ? 1.0 : 0.0; };
+    if (m_zeroShare < 0) {
+        m_zeroShare = 0;
+        for (const auto &w : m_windows)
+            m_zeroShare += zero(w) / static_cast<double>(m_windows.size());
+    }
+    m_zeroShare += (zero(window) - m_zeroShare) * std::min(1.0, stepS / HoleMemoryS);
+    // The silence that pushes the rest through at the end is key up.
+    const bool holes = !m_flushing && m_zeroShare < MostHoles;
     // Every window up to LevelLag steps back gets its likelihood ratio, once. When the level
     // window first fills (at the start, after a restart) that is the whole backlog: the first
     // characters of a line that starts right away are not lost.
     const auto newest = m_first + static_cast<std::int64_t>(m_windows.size()) - 1;
     const auto until = newest - std::min(static_cast<std::int64_t>(m_windows.size()) - 1, LevelLag);
     for (; m_done <= until; ++m_done) {
-        const auto &judged = m_windows[static_cast<std::size_t>(m_done - m_first)];
-        const double llr = -level + logBesselI0(2 * std::sqrt(level * judged.power));
-        m_ratios.push_back({llr, level, judged.at});
+        const auto index = static_cast<std::size_t>(m_done - m_first);
+        const auto &judged = m_windows[index];
+        const double local = localLevel(index, level);
+        // With a share p of the window carrying sound, key down adds p of the level to the
+        // noise's p: the ratio of the Rician power to the noise's is this.
+        const double present = holes ? std::clamp(judged.present, 0.0, 1.0) : 1.0;
+        const double llr = -local * present + logBesselI0(2 * std::sqrt(local * judged.power));
+        m_ratios.push_back({llr, local, judged.at});
     }
     return m_ratios;
 }
