@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace cw {
 namespace {
@@ -25,11 +24,25 @@ constexpr double DeepestFade = 0.01; // 20 dB
 
 double logBesselI0(double u)
 {
-    if (u < 2) {
-        const double q = u * u / 4;
-        return std::log(1 + q + q * q / 4 + q * q * q / 36 + q * q * q * q / 576);
+    // Polynomial approximations of Abramowitz and Stegun 9.8.1 and 9.8.2, relative error below
+    // 2e-7 on each side of 3.75; the second is written for log I0, so it never overflows.
+    if (u < 3.75) {
+        const double t = u * u / (3.75 * 3.75);
+        return std::log(
+            1 + t * (3.5156229 +
+                     t * (3.0899424 +
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
     }
-    return u - 0.5 * std::log(2 * std::numbers::pi * u) + std::log1p(1 / (8 * u));
+    const double t = 3.75 / u;
+    const double series =
+        0.39894228 +
+        t * (0.01328592 +
+             t * (0.00225319 +
+                  t * (-0.00157565 +
+                       t * (0.00916281 +
+                            t * (-0.02057706 +
+                                 t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
+    return u - 0.5 * std::log(u) + std::log(series);
 }
 
 double KeyingLikelihood::localLevel(std::size_t index, double level) const

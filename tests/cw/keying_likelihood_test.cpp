@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -118,6 +119,19 @@ TEST(KeyingLikelihoodTest, LooksAheadAndRestarts)
     likelihood.restart();
     for (std::size_t i = 0; i < KeyingLikelihood::LevelWindow - 1; ++i)
         EXPECT_TRUE(likelihood.push({powers[i], 1, 0}, 0.015).empty());
+}
+
+// log I0 against the standard library's Bessel function where it is finite, and against the
+// asymptotic series (error below 1e-9 there) beyond.
+TEST(KeyingLikelihoodTest, LogBesselI0)
+{
+    for (double u = 0; u < 700; u += u < 10 ? 0.01 : 0.5)
+        ASSERT_NEAR(logBesselI0(u), std::log(std::cyl_bessel_i(0.0, u)), 1e-6) << "u = " << u;
+    for (const double u : {700.0, 1e3, 1e4, 1e6}) {
+        const double asymptotic = u - 0.5 * std::log(2 * std::numbers::pi * u) +
+                                  std::log(1 + 1 / (8 * u) + 9 / (128 * u * u));
+        EXPECT_NEAR(logBesselI0(u), asymptotic, 1e-6) << "u = " << u;
+    }
 }
 
 } // namespace
