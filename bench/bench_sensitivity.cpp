@@ -23,12 +23,13 @@ void usage()
     std::puts(
         "Usage: corvessa_sensitivity [--lines N] [--rate HZ] [--long] [--false-minutes M]\n"
         "                            [--memory-hours H] [--memory-rate HZ] [--seed N]\n"
-        "                            [--snr LIST]\n"
+        "                            [--snr LIST] [--impaired-snr LIST]\n"
         "Beacon lines decoded exactly per SNR step (key-down tone over noise in 2,500 Hz) by\n"
         "Corvessa (no hints) and by multimon-ng given tone and speed, on the same audio.\n"
         "  --lines N          beacon lines per SNR step and pass (20)\n"
         "  --long             30 minutes of noise and of traffic for false lines (default 5)\n"
         "  --snr LIST         comma-separated SNR steps in dB\n"
+        "  --impaired-snr LIST  the same for the table of fading, nulls, dropouts, jitter, weight\n"
         "  --memory-hours H   length of the recording for peak memory (2; 0 skips)");
 }
 
@@ -65,12 +66,13 @@ int main(int argc, char **argv)
             settings.memoryRate = std::stod(value());
         else if (arg == "--seed")
             settings.seed = std::stoull(value());
-        else if (arg == "--snr") {
-            settings.snrs.clear();
+        else if (arg == "--snr" || arg == "--impaired-snr") {
+            auto &snrs = arg == "--snr" ? settings.snrs : settings.impairedSnrs;
+            snrs.clear();
             std::string list = value() + ",";
             for (std::size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
                  at = comma + 1)
-                settings.snrs.push_back(std::stod(list.substr(at, comma - at)));
+                snrs.push_back(std::stod(list.substr(at, comma - at)));
         } else {
             usage();
             return arg == "--help" ? 0 : 2;
@@ -83,6 +85,9 @@ int main(int argc, char **argv)
     fs::create_directories(folder);
 
     const sensitivity::StepResult white20 = sensitivity::printSweep(settings, multimon, folder);
+    std::printf("\n");
+    sensitivity::printSweep(settings, multimon, folder, sensitivity::impairedScenarios(),
+                            settings.impairedSnrs);
     sensitivity::printFalseLines(settings, multimon, folder);
 
     std::printf("\nSpeed: ");
