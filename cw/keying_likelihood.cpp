@@ -19,6 +19,13 @@ constexpr std::size_t LocalSteps = 8;
 constexpr double FadeShown = 0.5;    // 3 dB below the slow level
 constexpr double NoiseMaxLocal = 12; // power over the noise
 constexpr double DeepestFade = 0.01; // 20 dB
+// Key down does not always fill a window: a null of a tumbling satellite or a fade shorter than a
+// dit empties part of a mark. Key down is a window the carrier fills, seldom only three quarters
+// or half of it. A strong window about half filled is then no evidence of key up: a short null
+// inside a dah is not read as the gap of two dits with confidence. (Part of a window that is
+// digital zero is no null: such a window is judged by its sound alone.)
+constexpr double PartlyFilled = 1e-9; // prior share of each partly filled case
+constexpr std::size_t StepsPerDit = 4;
 
 } // namespace
 
@@ -43,6 +50,26 @@ double logBesselI0(double u)
                             t * (-0.02057706 +
                                  t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
     return u - 0.5 * std::log(u) + std::log(series);
+}
+
+double KeyingLikelihood::logRatio(const Window &window, double level, bool holes, bool insideMark)
+{
+    // Log-likelihood of the window power with the carrier filling a share f of the window, less
+    // what all cases share: the Rician density of a carrier of level * f * f over the noise
+    // (level * present * f * f where only a share `present` of the window carries sound).
+    const double present = holes ? std::clamp(window.present, 0.0, 1.0) : 1.0;
+    const double root = std::sqrt(level * window.power);
+    const auto filled = [&](double f) {
+        return -level * present * f * f + logBesselI0(2 * f * root);
+    };
+    const double full = filled(1);
+    if (present < 1 || !insideMark)
+        return full;
+    const double most = filled(0.75) + std::log(PartlyFilled);
+    const double half = filled(0.5) + std::log(PartlyFilled);
+    const double top = std::max({full, most, half});
+    return top + std::log(std::exp(full - top) * (1 - 2 * PartlyFilled) + std::exp(most - top) +
+                          std::exp(half - top));
 }
 
 double KeyingLikelihood::localLevel(std::size_t index, double level) const
@@ -119,13 +146,14 @@ const std::vector<KeyingLikelihood::Ratio> &KeyingLikelihood::push(const Window 
     const auto until = newest - std::min(static_cast<std::int64_t>(m_windows.size()) - 1, LevelLag);
     for (; m_done <= until; ++m_done) {
         const auto index = static_cast<std::size_t>(m_done - m_first);
-        const auto &judged = m_windows[index];
         const double local = localLevel(index, level);
-        // With a share p of the window carrying sound, key down adds p of the level to the
-        // noise's p: the ratio of the Rician power to the noise's is this.
-        const double present = holes ? std::clamp(judged.present, 0.0, 1.0) : 1.0;
-        const double llr = -local * present + logBesselI0(2 * std::sqrt(local * judged.power));
-        m_ratios.push_back({llr, local, judged.at});
+        // Key down a dit before and a dit after: the window lies inside a dah, or between two
+        // marks.
+        const bool insideMark = index >= StepsPerDit && index + StepsPerDit < m_windows.size() &&
+                                m_windows[index - StepsPerDit].power - 1 > 0.5 * local &&
+                                m_windows[index + StepsPerDit].power - 1 > 0.5 * local;
+        m_ratios.push_back(
+            {logRatio(m_windows[index], local, holes, insideMark), local, m_windows[index].at});
     }
     return m_ratios;
 }

@@ -58,6 +58,9 @@ public:
 
 private:
     double localLevel(std::size_t index, double level) const;
+    // Key down against key up for a window with a carrier of `level`; `holes`: digital zero is
+    // a hole in the evidence.
+    static double logRatio(const Window &window, double level, bool holes, bool insideMark);
 
     std::deque<Window> m_windows; // awaiting their signal level
     std::int64_t m_first = 0;     // windows since the last restart before m_windows.front()

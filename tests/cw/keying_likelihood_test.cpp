@@ -175,7 +175,7 @@ TEST_P(HoleTest, DigitalZero)
         const auto window = row.keying.substr(i / StepsPerDit, (i % StepsPerDit ? 2 : 1));
         if (window.find_first_not_of('z') == std::string::npos) {
             if (row.holes)
-                EXPECT_EQ(llr[i], 0.0) << "window " << i;
+                EXPECT_NEAR(llr[i], 0.0, 1e-9) << "window " << i;
             else
                 EXPECT_LT(llr[i], -1.0) << "window " << i;
         } else if (row.holes && window.find('_') == std::string::npos &&
