@@ -14,16 +14,17 @@ constexpr double HoleMemoryS = 4;
 constexpr double MostlyZero = 0.5;
 // Fast fading: the level near a window is that of the strongest window within two dits (the
 // marks beside a gap, the mark itself), used where it lies clearly below the slow level and
-// clearly above what noise alone reaches there (17 windows of noise exceed 12 once in 10,000).
+// clearly above what noise alone reaches there (17 windows of noise exceed it 4 times in 100,000).
 constexpr std::size_t LocalSteps = 8;
 constexpr double FadeShown = 0.5;    // 3 dB below the slow level
 constexpr double NoiseMaxLocal = 12; // power over the noise
 constexpr double DeepestFade = 0.01; // 20 dB
-// Key down does not always fill a window: a null of a tumbling satellite or a fade shorter than a
-// dit empties part of a mark. Key down is a window the carrier fills, seldom only three quarters
-// or half of it. A strong window about half filled is then no evidence of key up: a short null
-// inside a dah is not read as the gap of two dits with confidence. (Part of a window that is
-// digital zero is no null: such a window is judged by its sound alone.)
+// Between two key-down windows a dit apart (inside a dah, or at the gap of two marks) key down
+// does not always fill the window: a null of a tumbling satellite shorter than a dit empties part
+// of a mark. Key down there is a window the carrier fills, seldom only three quarters or half of
+// it, so a strong window about half filled is no evidence of key up: a short null inside a dah is
+// not read as the gap of two dits with confidence. Part of a window that is digital zero is no
+// null: such a window is judged by its sound alone.
 constexpr double PartlyFilled = 1e-9; // prior share of each partly filled case
 constexpr std::size_t StepsPerDit = 4;
 
@@ -108,10 +109,10 @@ const std::vector<KeyingLikelihood::Ratio> &KeyingLikelihood::push(const Window 
     }
     if (m_windows.size() < LevelWindow && !m_flushing)
         return m_ratios;
-    // The level of the window LevelLag steps back, from the 80th percentile around it of the
-    // better of each two neighbouring windows: a dit is fully inside only one window of four, so
-    // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
-    // weaker than it is, which made its gaps weak evidence.
+    // The level of the window LevelLag steps back: the 80th percentile around it of the better of
+    // each two neighbouring windows. A dit fills only one window of four; the better of two
+    // neighbours is the one nearer a whole mark, so dit-rich keying (a 5, an H) reads at its
+    // level and its gaps are strong evidence.
     // Windows mostly digital zero are left out.
     m_scratch.clear();
     for (std::size_t i = 0; i + 1 < m_windows.size(); ++i)
@@ -139,9 +140,9 @@ const std::vector<KeyingLikelihood::Ratio> &KeyingLikelihood::push(const Window 
     m_zeroShare += (zero(window) - m_zeroShare) * std::min(1.0, stepS / HoleMemoryS);
     // The silence that pushes the rest through at the end is key up.
     const bool holes = !m_flushing && m_zeroShare < MostHoles;
-    // Every window up to LevelLag steps back gets its likelihood ratio, once. When the level
-    // window first fills (at the start, after a restart) that is the whole backlog: the first
-    // characters of a line that starts right away are not lost.
+    // Every window up to LevelLag steps back gets its likelihood ratio, once; when the level
+    // window first fills (at the start, after a restart) that is the whole backlog, so a line
+    // that starts at once keeps its first characters.
     const auto newest = m_first + static_cast<std::int64_t>(m_windows.size()) - 1;
     const auto until = newest - std::min(static_cast<std::int64_t>(m_windows.size()) - 1, LevelLag);
     for (; m_done <= until; ++m_done) {

@@ -15,7 +15,9 @@ double logBesselI0(double u);
 // Key down is a carrier of unknown phase in complex Gaussian noise (a Rician window power), key up
 // the noise alone. The carrier's level is measured from the windows around the one judged, so a
 // window gets its ratio once the level window has seen enough after it (a look-ahead of
-// LevelLag windows). The level follows fast fading where the keying nearby shows it.
+// LevelLag windows). The level follows fast fading where the keying nearby shows it, and a window
+// between two key-down windows a dit apart that the carrier fills only half is no evidence of key
+// up (a null shorter than a dit inside a dah).
 //
 // Digital zero is a hole in the evidence, not key up: the part of a window without sound adds
 // nothing either way, and a window wholly inside an underrun has a ratio of 0. A source whose
