@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     fs::create_directories(folder);
 
     const sensitivity::StepResult white20 = sensitivity::printSweep(settings, multimon, folder);
-    std::printf("\n");
+    std::printf("\nWhat a tumbling satellite, a recorder and a keyer do to the keying:\n\n");
     sensitivity::printSweep(settings, multimon, folder, sensitivity::impairedScenarios(),
                             settings.impairedSnrs);
     sensitivity::printFalseLines(settings, multimon, folder);
