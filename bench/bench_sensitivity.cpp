@@ -55,6 +55,9 @@ int main(int argc, char **argv)
          siggen::numberInto(settings.memoryRate)},
         {"seed", "N", "random seed (1)", siggen::seedInto(settings.seed)},
         {"snr", "LIST", "comma-separated SNR steps in dB", siggen::numbersInto(settings.snrs)},
+        {"impaired-snr", "LIST",
+         "the same for the table of fading, nulls, dropouts, jitter and weight",
+         siggen::numbersInto(settings.impairedSnrs)},
         {"help", "", "show this help",
          [&help](const std::string &) {
              help = true;
@@ -79,6 +82,9 @@ int main(int argc, char **argv)
     fs::create_directories(folder);
 
     const sensitivity::StepResult white20 = sensitivity::printSweep(settings, multimon, folder);
+    std::printf("\nWhat a tumbling satellite, a recorder and a keyer do to the keying:\n\n");
+    sensitivity::printSweep(settings, multimon, folder, sensitivity::impairedScenarios(),
+                            settings.impairedSnrs);
     sensitivity::printFalseLines(settings, multimon, folder);
 
     std::printf("\nSpeed: ");

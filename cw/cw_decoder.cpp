@@ -2,6 +2,7 @@
 
 #include "cw/beacon_search.h"
 #include "cw/decimator.h"
+#include "cw/keying_likelihood.h"
 #include "cw/speed_estimator.h"
 #include "cw/text_decoder.h"
 #include "cw/tone_tracker.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <deque>
 #include <numbers>
 
 namespace cw {
@@ -29,8 +29,6 @@ constexpr double FastestWpm = 35;
 constexpr double DefaultWpm = 20;
 constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
 constexpr std::size_t GridHistory = 4096;      // grid steps
-constexpr std::size_t LevelWindow = 48;        // grid steps for the signal level (12 dits)
-constexpr std::int64_t LevelLag = 16;          // steps the level looks ahead
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a text event
@@ -38,16 +36,6 @@ constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a text e
 double wpmOf(double ditS)
 {
     return 1.2 / ditS;
-}
-
-// log I0(u), the modified Bessel function of order zero.
-double logBesselI0(double u)
-{
-    if (u < 2) {
-        const double q = u * u / 4;
-        return std::log(1 + q + q * q / 4 + q * q * q / 36 + q * q * q * q / 576);
-    }
-    return u - 0.5 * std::log(2 * std::numbers::pi * u) + std::log1p(1 / (8 * u));
 }
 
 } // namespace
@@ -63,7 +51,7 @@ struct Decoder::Impl
                  std::int64_t toAt);
     void basebandSample(Complex signal, Complex below, Complex above);
     void runGrid();
-    void gridPoint(double x, double start);
+    void gridPoint(const KeyingLikelihood::Window &window);
     void collect(bool flushText);
     void emitText(std::int64_t before, bool flush);
     double timeOfBaseband(double index) const;
@@ -100,7 +88,8 @@ struct Decoder::Impl
 
     // Running sums of baseband samples; a window's sum is a difference of two.
     std::vector<Complex> m_prefix[3];
-    std::vector<float> m_toneAt; // tone mixed down, per baseband sample
+    std::vector<float> m_toneAt;           // tone mixed down, per baseband sample
+    std::vector<std::int64_t> m_zeroCount; // running count of samples of digital zero
     std::int64_t m_baseband = 0;
     double m_noise = 0; // per baseband sample, complex variance
     bool m_noiseKnown = false;
@@ -121,11 +110,7 @@ struct Decoder::Impl
     double m_dit;        // baseband samples, used by the grid
     double m_gridAt = 0; // start of the next grid window, baseband samples
     std::int64_t m_gridCount = 0;
-    std::deque<double> m_levels; // normalised window powers awaiting their signal level
-    std::deque<double> m_levelStarts;
-    std::int64_t m_levelsFirst = 0; // windows since the last restart before m_levels.front()
-    std::int64_t m_levelsDone = 0;  // windows since the last restart given a likelihood ratio
-    std::vector<double> m_scratch;
+    KeyingLikelihood m_likelihood;
     struct GridTime
     {
         double timeS;
@@ -134,7 +119,6 @@ struct Decoder::Impl
     };
     std::vector<GridTime> m_gridTimes;
     std::int64_t m_llrCount = 0;
-    double m_signalLevel = 0;         // per-dit SNR of the latest grid step
     std::int64_t m_emittedUntil = -1; // grid step where the last reported line ended
 
     BeaconSearch m_search;
@@ -160,6 +144,7 @@ Decoder::Impl::Impl(double sampleRate, Hints hints)
     for (auto &prefix : m_prefix)
         prefix.assign(BasebandHistory, Complex{});
     m_toneAt.assign(BasebandHistory, 0.0f);
+    m_zeroCount.assign(BasebandHistory, 0);
     m_shortWindow = std::max(4, static_cast<int>(std::lround(ShortWindowS * m_basebandRate)));
     m_shortLevels.assign(256, 0.0f);
     m_gridTimes.resize(GridHistory);
@@ -277,6 +262,9 @@ void Decoder::Impl::basebandSample(Complex signal, Complex below, Complex above)
     m_prefix[1][slot(n)] = previous[1] + below;
     m_prefix[2][slot(n)] = previous[2] + above;
     m_toneAt[slot(n)] = static_cast<float>(m_dumpHz);
+    // Digital zero mixes to exactly zero, an underrun's gap in the sound.
+    const bool zero = signal == Complex{} && below == Complex{} && above == Complex{};
+    m_zeroCount[slot(n)] = m_zeroCount[slot(n - 1)] + (zero ? 1 : 0);
     ++m_baseband;
 
     const auto window = [&](int channel, std::int64_t end, int length) {
@@ -358,10 +346,7 @@ void Decoder::Impl::runGrid()
                     restart = std::max(restart, back / m_dump);
                 }
                 m_gridAt = std::max(restart, 0.0);
-                m_levels.clear();
-                m_levelStarts.clear();
-                m_levelsFirst = 0;
-                m_levelsDone = 0;
+                m_likelihood.restart();
                 m_search.restart(m_gridCount);
                 m_llrCount = m_gridCount;
                 m_text.restart(m_gridCount);
@@ -385,58 +370,34 @@ void Decoder::Impl::runGrid()
         const auto slot = [](std::int64_t k) {
             return static_cast<std::size_t>(k) & (BasebandHistory - 1);
         };
-        const double power = std::norm(m_prefix[0][slot(end)] - m_prefix[0][slot(start - 1)]);
-        gridPoint(power / (m_noise * dit), static_cast<double>(start));
+        const auto power = [&](int channel) {
+            const auto &prefix = m_prefix[static_cast<std::size_t>(channel)];
+            return std::norm(prefix[slot(end)] - prefix[slot(start - 1)]) / (m_noise * dit);
+        };
+        const auto zeros =
+            static_cast<double>(m_zeroCount[slot(end)] - m_zeroCount[slot(start - 1)]);
+        gridPoint({power(0), 1 - zeros / dit, static_cast<double>(start)});
         m_gridAt += m_dit / 4;
     }
 }
 
-void Decoder::Impl::gridPoint(double x, double start)
+void Decoder::Impl::gridPoint(const KeyingLikelihood::Window &window)
 {
     ++m_gridCount;
-    m_levels.push_back(x);
-    m_levelStarts.push_back(start);
-    if (m_levels.size() > LevelWindow) {
-        m_levels.pop_front();
-        m_levelStarts.pop_front();
-        ++m_levelsFirst;
-    }
-    if (m_levels.size() < LevelWindow && !m_flushing)
+    const auto &ratios = m_likelihood.push(window, m_dit / 4 / m_basebandRate);
+    if (ratios.empty())
         return;
-    // The level of the window LevelLag steps back, from the 80th percentile around it of the
-    // better of each two neighbouring windows: a dit is fully inside only one window of four, so
-    // the plain percentile fell on part-filled windows and read dit-rich keying (a 5, an H) as
-    // weaker than it is, which made its gaps weak evidence.
-    m_scratch.clear();
-    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i)
-        m_scratch.push_back(std::max(m_levels[i], m_levels[i + 1]));
-    if (m_scratch.empty())
-        m_scratch.assign(m_levels.begin(), m_levels.end());
-    auto q = m_scratch.begin() + static_cast<std::ptrdiff_t>(m_scratch.size() * 8 / 10);
-    std::nth_element(m_scratch.begin(), q, m_scratch.end());
-    // Held through pauses, falling 6 dB/s: a pause after a line is not read as weak keying, yet
-    // the level keeps up with a fade (10 dB at 0.15 Hz falls up to 5 dB/s).
-    const double fall = std::pow(10.0, -0.6 * m_dit / 4 / m_basebandRate);
-    const double level = std::max({0.5, static_cast<double>(*q) - 1.0, m_signalLevel * fall});
-    m_signalLevel = level;
-    // Every window up to LevelLag steps back gets its likelihood ratio, once. When the level
-    // window first fills (at the start, after a restart) that is the whole backlog: the first
-    // characters of a line that starts right away are not lost.
-    const auto newest = m_levelsFirst + static_cast<std::int64_t>(m_levels.size()) - 1;
-    const auto until = newest - std::min(static_cast<std::int64_t>(m_levels.size()) - 1, LevelLag);
-    for (; m_levelsDone <= until; ++m_levelsDone) {
-        const auto at = static_cast<std::size_t>(m_levelsDone - m_levelsFirst);
-        const double value = m_levels[at];
-        const double llr = -level + logBesselI0(2 * std::sqrt(level * value));
+    for (const auto &ratio : ratios) {
         m_gridTimes[static_cast<std::size_t>(m_llrCount) % GridHistory] = {
-            timeOfBaseband(m_levelStarts[at]),
-            m_tracker.locked() ? static_cast<double>(m_toneAt[static_cast<std::size_t>(std::lround(
-                                                                  m_levelStarts[at] + m_dit / 2)) &
-                                                              (BasebandHistory - 1)])
-                               : 0.0,
+            timeOfBaseband(ratio.at),
+            m_tracker.locked()
+                ? static_cast<double>(
+                      m_toneAt[static_cast<std::size_t>(std::lround(ratio.at + m_dit / 2)) &
+                               (BasebandHistory - 1)])
+                : 0.0,
             wpmOf(m_dit / m_basebandRate)};
-        m_search.push(static_cast<float>(llr));
-        m_text.push(level >= TextLevel && llr > 0);
+        m_search.push(static_cast<float>(ratio.llr));
+        m_text.push(ratio.level >= TextLevel && ratio.llr > 0);
         ++m_llrCount;
     }
     collect(false);
@@ -526,6 +487,7 @@ void Decoder::finish()
 {
     auto &impl = *m_impl;
     impl.m_flushing = true;
+    impl.m_likelihood.setFlushing(true);
     // Silence pushes everything through the look-ahead of each stage.
     const auto count = static_cast<std::int64_t>(
         (LookaheadS + 3.0 + 40 * impl.m_dit / impl.m_basebandRate) * impl.m_sampleRate);
@@ -535,6 +497,7 @@ void Decoder::finish()
     impl.m_text.finish();
     impl.collect(true);
     impl.m_flushing = false;
+    impl.m_likelihood.setFlushing(false);
 }
 
 std::vector<Event> Decoder::takeEvents()
@@ -553,9 +516,9 @@ Status Decoder::status() const
     status.toneHz = impl.m_tracker.locked() ? impl.m_tracker.tone() : 0.0;
     status.wpm = impl.m_speed.ready() ? wpmOf(impl.m_speed.dit() / impl.m_basebandRate) : 0.0;
     status.levelDb = impl.m_power > 0 ? 10 * std::log10(impl.m_power) : -120.0;
-    if (impl.m_noiseKnown && impl.m_signalLevel > 0.5 && status.toneHz > 0)
-        status.snrDb =
-            10 * std::log10(impl.m_signalLevel / (impl.m_dit / impl.m_basebandRate * 2500));
+    const double level = impl.m_likelihood.level();
+    if (impl.m_noiseKnown && level > 0.5 && status.toneHz > 0)
+        status.snrDb = 10 * std::log10(level / (impl.m_dit / impl.m_basebandRate * 2500));
     return status;
 }
 

@@ -14,6 +14,8 @@ struct Settings
     double memoryRate = 48000; ///< Hz
     unsigned long long seed = 1;
     std::vector<double> snrs{10, 7, 4, 1, -2, -3.5, -5, -6.5, -8, -9.5};
+    // Steps of the second table: fast fading, nulls, dropouts and timing distortion.
+    std::vector<double> impairedSnrs{40, 20, 15, 10, 5};
 };
 
 } // namespace sensitivity

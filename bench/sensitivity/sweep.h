@@ -35,6 +35,9 @@ struct StepResult
 
 /// The scenarios of the table's columns.
 std::vector<Scenario> scenarios();
+// The columns of the second table: what a tumbling satellite, a recorder and a keyer do to the
+// keying (fast fading, deep nulls, dropouts of digital zero, timing jitter and weight).
+std::vector<Scenario> impairedScenarios();
 
 /// One scenario at one SNR: Settings::linesPerStep lines, the multimon-ng column when `multimon`.
 StepResult runStep(const Settings &settings, const Scenario &scenario, double snr, bool multimon,
@@ -46,5 +49,8 @@ std::string cell(const Score &score);
 /// Prints the whole table, row by row as each step is done. Returns the 20 WPM column's
 /// audio and decoding seconds, for the speed line.
 StepResult printSweep(const Settings &settings, bool multimon, const std::filesystem::path &folder);
+// The same for `columns` at `snrs`.
+StepResult printSweep(const Settings &settings, bool multimon, const std::filesystem::path &folder,
+                      const std::vector<Scenario> &columns, const std::vector<double> &snrs);
 
 } // namespace sensitivity

@@ -130,7 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
                                             })},
         // Every mark and space 8 % off its length: word gaps come out up to 1.5 dits short.
         ExactCase{"Jitter8Percent", with(beacon(20, 1000), [](auto &o) { o.jitter = 0.08; })},
-        ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
+        ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}},
+        // A tumbling satellite fades fast: the level follows it where the marks show it.
+        ExactCase{"FastFading10dB1Hz", with(beacon(20, 1000),
+                                            [](auto &o) {
+                                                o.snrDb = 15;
+                                                o.fadeDepthDb = 10;
+                                                o.fadeRateHz = 1;
+                                            })},
+        ExactCase{"FastFading15dBHalfHz", with(beacon(20, 1000),
+                                               [](auto &o) {
+                                                   o.snrDb = 20;
+                                                   o.fadeDepthDb = 15;
+                                                   o.fadeRateHz = 0.5;
+                                               })}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // The same events whatever the block sizes the samples come in.
@@ -255,6 +268,31 @@ TEST(DecoderTest, FadedLineIsDoubtful)
     EXPECT_EQ(doubtful.front().text.substr(0, 12), "ON01TR 12 34");
     EXPECT_NE(doubtful.front().text.find('?'), std::string::npos);
     EXPECT_LT(doubtful.front().confidence, 0.9);
+}
+
+// Dropouts of digital zero (underruns) inside the dahs of lines rich in dahs: the zero is a hole in
+// the evidence, not key up, so no dah is read as two dits and the lines read right.
+TEST(DecoderTest, DropoutsInsideDahsAreNoGaps)
+{
+    auto options = beacon(20, 1000);
+    options.snrDb = 20;
+    options.lines = {"ON01TR C0 F8 6F 8C 3C 00 90 0F", "ON02TR 0F C0 3C 8C F8 6F 09 00"};
+    const siggen::BeaconSignal keyed(options);
+    const double dit = 1.2 / options.wpm;
+    int dah = 0;
+    for (const auto &mark : keyed.marks()) {
+        // Every other dah loses 40 to 70 ms from its middle on.
+        if (mark.endS - mark.startS < 2 * dit || dah++ % 2 != 0)
+            continue;
+        const double start = (mark.startS + mark.endS) / 2 - 0.02;
+        options.dropouts.push_back({start, start + 0.04 + 0.03 * ((dah / 2) % 4) / 3});
+    }
+    const auto signal = siggen::generate(options);
+    const auto events = decode(signal.samples, signal.sampleRate);
+    const auto beacons = ofKind(events, EventKind::Beacon);
+    ASSERT_EQ(beacons.size(), 2u) << describe(events);
+    EXPECT_EQ(beacons[0].text, signal.truth[0].text) << describe(events);
+    EXPECT_EQ(beacons[1].text, signal.truth[1].text) << describe(events);
 }
 
 // On live input a line is reported soon after its last element, not at the end of the stream,

@@ -17,12 +17,29 @@ enum Stream : unsigned long long
     ContentStream = 0x1000,
     TimingStream = 0x2000,
     NoiseStream = 0x3000,
-    FadeStream = 0x4000
+    FadeStream = 0x4000,
+    NullStream = 0x5000,
+    DropoutStream = 0x6000
 };
 
 Random streamFor(unsigned long long seed, Stream stream)
 {
     return Random(seed * 0x2545F4914F6CDD1Dull + stream);
+}
+
+// Intervals of `minS` to `maxS`, one starting every `everyMinS` to `everyMaxS`, up to `endS`.
+std::vector<Mark> intervals(Random random, double minS, double maxS, double everyMinS,
+                            double everyMaxS, double endS)
+{
+    std::vector<Mark> out;
+    if (maxS <= 0 || everyMaxS <= 0)
+        return out;
+    for (double t = everyMinS * random.uniform(); t < endS;) {
+        const double length = minS + (maxS - minS) * random.uniform();
+        out.push_back({t, t + length});
+        t += std::max(length, everyMinS + (everyMaxS - everyMinS) * random.uniform());
+    }
+    return out;
 }
 
 // Raised-cosine step: 0 before 0, 1 after 1.
@@ -185,6 +202,17 @@ BeaconSignal::BeaconSignal(const Options &options)
                              : 0.5);
     m_sigma = options.noise ? noiseSigmaFor(m_amplitude, options.snrDb, options.sampleRate) : 0;
     m_fadePhase = 2 * std::numbers::pi * streamFor(options.seed, FadeStream).uniform();
+    const double durationS = static_cast<double>(m_total) / options.sampleRate;
+    if (options.nullDepthDb > 0)
+        m_nulls = intervals(streamFor(options.seed, NullStream), options.nullMinS, options.nullMaxS,
+                            options.nullEveryMinS, options.nullEveryMaxS, durationS);
+    m_nullGain = std::pow(10.0, -options.nullDepthDb / 20);
+    m_dropouts =
+        intervals(streamFor(options.seed, DropoutStream), options.dropoutMinS, options.dropoutMaxS,
+                  options.dropoutEveryMinS, options.dropoutEveryMaxS, durationS);
+    m_dropouts.insert(m_dropouts.end(), options.dropouts.begin(), options.dropouts.end());
+    std::sort(m_dropouts.begin(), m_dropouts.end(),
+              [](const Mark &a, const Mark &b) { return a.startS < b.startS; });
 }
 
 double BeaconSignal::toneAt(double timeS) const
@@ -212,6 +240,26 @@ double BeaconSignal::fadeGain(double timeS) const
     return std::pow(10.0, db / 20);
 }
 
+double BeaconSignal::nullGain(double timeS) const
+{
+    // Raised-cosine edges as the keying's: down to the null's depth and back.
+    const double rise = std::max(m_options.riseS, 1e-4);
+    double gain = 1;
+    for (std::size_t k = m_nullCursor; k < std::min(m_nullCursor + 2, m_nulls.size()); ++k) {
+        const auto &null = m_nulls[k];
+        const double inside = riseCurve((timeS - null.startS) / rise + 0.5) *
+                              riseCurve((null.endS - timeS) / rise + 0.5);
+        gain = std::min(gain, 1 - (1 - m_nullGain) * inside);
+    }
+    return gain;
+}
+
+bool BeaconSignal::inDropout(double timeS) const
+{
+    return m_dropoutCursor < m_dropouts.size() && timeS >= m_dropouts[m_dropoutCursor].startS &&
+           timeS < m_dropouts[m_dropoutCursor].endS;
+}
+
 double BeaconSignal::envelope(double timeS)
 {
     const double rise = std::max(m_options.riseS, 0.0);
@@ -237,16 +285,21 @@ std::size_t BeaconSignal::read(std::span<float> out)
     const double fixedStep = 2 * std::numbers::pi * m_options.toneHz / rate;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(m_position + i) / rate;
+        const double rise = std::max(m_options.riseS, 1e-4);
+        while (m_nullCursor < m_nulls.size() && m_nulls[m_nullCursor].endS + rise / 2 <= t)
+            ++m_nullCursor;
+        while (m_dropoutCursor < m_dropouts.size() && m_dropouts[m_dropoutCursor].endS <= t)
+            ++m_dropoutCursor;
         double value = 0;
         const double level = envelope(t);
         if (level > 0)
-            value = m_amplitude * level * fadeGain(t) * std::sin(m_phase);
+            value = m_amplitude * level * fadeGain(t) * nullGain(t) * std::sin(m_phase);
         m_phase += drifting ? 2 * std::numbers::pi * toneAt(t) / rate : fixedStep;
         if (m_phase > 2 * std::numbers::pi)
             m_phase -= 2 * std::numbers::pi;
         if (m_sigma > 0)
             value += m_sigma * m_noise.gaussian();
-        out[i] = static_cast<float>(value);
+        out[i] = inDropout(t) ? 0.0f : static_cast<float>(value);
     }
     m_position += count;
     return count;
@@ -256,6 +309,8 @@ void BeaconSignal::rewind()
 {
     m_position = 0;
     m_markCursor = 0;
+    m_nullCursor = 0;
+    m_dropoutCursor = 0;
     m_phase = 0;
     m_noise = m_noiseStart;
 }

@@ -36,6 +36,13 @@ enum class Content
     Noise    ///< noise only, durationS long
 };
 
+/// A keyed interval of the tone, seconds from the first sample.
+struct Mark
+{
+    double startS = 0;
+    double endS = 0;
+};
+
 struct Options
 {
     unsigned long long seed = 1;
@@ -55,11 +62,26 @@ struct Options
     double driftHzPerS = 0;     ///< linear drift, zero at the middle of the file
     double fadeDepthDb = 0;     ///< sinusoidal fading from 0 dB down to -depth
     double fadeRateHz = 0;      ///< fading cycles per second
-    double jitter = 0;          ///< standard deviation of element lengths, fraction of each
-    double weight = 1;          ///< ratio of a dit's on time to the following off time
-    double riseS = 0.005;       ///< raised-cosine rise and fall time, seconds
-    double leadInS = 1;         ///< silence (noise) before the first element, seconds
-    double tailS = 1;           ///< silence (noise) after the last element, seconds
+    /// Brief deep nulls of the tone (a tumbling satellite's antenna pattern): nullDepthDb down for
+    /// nullMinS to nullMaxS, one starting every nullEveryMinS to nullEveryMaxS. 0 dB: none.
+    double nullDepthDb = 0;
+    double nullMinS = 0.04;
+    double nullMaxS = 0.1;
+    double nullEveryMinS = 0.4;
+    double nullEveryMaxS = 1;
+    /// Dropouts: digital zero, no tone and no noise (a recorder's or sound card's underrun),
+    /// dropoutMinS to dropoutMaxS long, one starting every dropoutEveryMinS to dropoutEveryMaxS.
+    /// dropoutMaxS 0: none. `dropouts` adds some at given times.
+    double dropoutMinS = 0.03;
+    double dropoutMaxS = 0;
+    double dropoutEveryMinS = 1;
+    double dropoutEveryMaxS = 3;
+    std::vector<Mark> dropouts;
+    double jitter = 0;    ///< standard deviation of element lengths, fraction of each
+    double weight = 1;    ///< ratio of a dit's on time to the following off time
+    double riseS = 0.005; ///< raised-cosine rise and fall time, seconds
+    double leadInS = 1;   ///< silence (noise) before the first element, seconds
+    double tailS = 1;     ///< silence (noise) after the last element, seconds
 };
 
 /// One line sent, as the truth a decoder is judged against.
@@ -69,13 +91,6 @@ struct TruthLine
     double startS = 0; ///< start of the line's first element, seconds from the first sample
     double endS = 0;   ///< end of its last element, seconds
     double toneHz = 0; ///< tone in the middle of the line
-};
-
-/// A keyed interval of the tone, seconds from the first sample.
-struct Mark
-{
-    double startS = 0;
-    double endS = 0;
 };
 
 /// A generated signal, produced block by block so hours of audio need no memory.
@@ -103,20 +118,28 @@ public:
 private:
     double envelope(double timeS);
     double fadeGain(double timeS) const;
+    // Gain of the nulls at a time: 1 outside them.
+    double nullGain(double timeS) const;
+    bool inDropout(double timeS) const;
 
     Options m_options;
     std::vector<Mark> m_marks;
+    std::vector<Mark> m_nulls;    // in time order
+    std::vector<Mark> m_dropouts; // in time order
     std::vector<TruthLine> m_truth;
     std::size_t m_total = 0;
     double m_amplitude = 0;
     double m_sigma = 0;
     double m_fadePhase = 0;
+    double m_nullGain = 1;
 
     Random m_noiseStart;
 
     /// Streaming state.
     std::size_t m_position = 0;
     std::size_t m_markCursor = 0;
+    std::size_t m_nullCursor = 0;
+    std::size_t m_dropoutCursor = 0;
     double m_phase = 0;
     Random m_noise;
 };

@@ -21,6 +21,26 @@ template <typename Number> bool parseWhole(const std::string &text, Number &valu
 
 constexpr int FirstCode = 256; // above every short option character
 
+// "MIN,MAX" (or one number for both) into two values, each times `scale`.
+std::function<bool(const std::string &)> rangeInto(double &low, double &high, double scale)
+{
+    return [&low, &high, scale](const std::string &text) {
+        const std::size_t comma = text.find(',');
+        double first = 0;
+        double second = 0;
+        if (!parseWhole(text.substr(0, comma), first))
+            return false;
+        second = first;
+        if (comma != std::string::npos && !parseWhole(text.substr(comma + 1), second))
+            return false;
+        if (second < first)
+            return false;
+        low = first * scale;
+        high = second * scale;
+        return true;
+    };
+}
+
 } // namespace
 
 std::function<bool(const std::string &)> numberInto(double &target)
@@ -78,6 +98,22 @@ std::vector<CommandOption> signalOptions(Options &options)
          numberInto(options.driftHzPerS)},
         {"fade", "DB", "fading depth", numberInto(options.fadeDepthDb)},
         {"fade-rate", "HZ", "fading cycles per second", numberInto(options.fadeRateHz)},
+        {"nulls", "DB", "brief nulls of the tone this deep (0: none)",
+         numberInto(options.nullDepthDb)},
+        {"null-ms", "MIN,MAX", "length of the nulls (40,100)",
+         rangeInto(options.nullMinS, options.nullMaxS, 0.001)},
+        {"null-every", "MIN,MAX", "seconds from one null to the next (0.4,1)",
+         rangeInto(options.nullEveryMinS, options.nullEveryMaxS, 1)},
+        {"dropouts", "MS", "dropouts of digital zero, 30 ms to MS long, every 1-3 s (0: none)",
+         [&options](const std::string &text) {
+             double ms = 0;
+             if (!parseWhole(text, ms) || ms < 0)
+                 return false;
+             options.dropoutMaxS = ms / 1000;
+             return true;
+         }},
+        {"dropout-ms", "MIN,MAX", "length of the dropouts",
+         rangeInto(options.dropoutMinS, options.dropoutMaxS, 0.001)},
         {"jitter", "F", "element length jitter, standard deviation as a fraction",
          numberInto(options.jitter)},
         {"weight", "W", "ratio of on to off lengths", numberInto(options.weight)},
