@@ -84,8 +84,7 @@ TEST_P(RecordingNameTest, SatnogsNamesGiveTheirStart)
 INSTANTIATE_TEST_SUITE_P(
     Names, RecordingNameTest,
     testing::Values(NameCase{"satnogs_1234567_2017-06-03T09-12-00.ogg", June3rd2017At0912},
-                    NameCase{"/data/passes/satnogs_42_2017-06-03T09-12-00.wav",
-                             June3rd2017At0912},
+                    NameCase{"/data/passes/satnogs_42_2017-06-03T09-12-00.wav", June3rd2017At0912},
                     NameCase{"satnogs_1234567_2017-06-03T09-12-00", June3rd2017At0912},
                     NameCase{"satnogs_1234567_2017-13-03T09-12-00.ogg", std::nullopt, true},
                     NameCase{"satnogs_1234567_2017-06-31T09-12-00.ogg", std::nullopt, true},
@@ -118,21 +117,21 @@ TEST_P(CommentTimeTest, OnlyATimeCommentGivesATime)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommentTimeTest,
-    testing::Values(
-        CommentCase{"# 2017-06-03 09:12:00 UTC tone 801 Hz 25 WPM confidence 1.00",
-                    June3rd2017At0912},
-        CommentCase{"# 2017-06-03 09:12:00.4 UTC", June3rd2017At0912 + 400},
-        CommentCase{"# 2017-06-03 09:12:00.400 UTC\ttone", June3rd2017At0912 + 400},
-        CommentCase{"# 00:00:23.4 tone 1016 Hz 20 WPM confidence 1.00", std::nullopt},
-        CommentCase{"# ? ON01TR 00 A0 ?? 28 14 6E 70 78  (2017-06-03 09:12:00 UTC, confidence "
-                    "0.40)",
-                    std::nullopt},
-        CommentCase{"# heard: CQ DE ON4ABC  (2017-06-03 09:12:00 UTC)", std::nullopt},
-        CommentCase{"# 2017-06-03 09:12:00 UTCX", std::nullopt},
-        CommentCase{"# 2017-06-03 09:12:00", std::nullopt},
-        CommentCase{"# 2017-02-30 09:12:00 UTC", std::nullopt},
-        CommentCase{"#2017-06-03 09:12:00 UTC", std::nullopt},
-        CommentCase{" # 2017-06-03 09:12:00 UTC", std::nullopt}));
+    testing::Values(CommentCase{"# 2017-06-03 09:12:00 UTC tone 801 Hz 25 WPM confidence 1.00",
+                                June3rd2017At0912},
+                    CommentCase{"# 2017-06-03 09:12:00.4 UTC", June3rd2017At0912 + 400},
+                    CommentCase{"# 2017-06-03 09:12:00.400 UTC\ttone", June3rd2017At0912 + 400},
+                    CommentCase{"# 00:00:23.4 tone 1016 Hz 20 WPM confidence 1.00", std::nullopt},
+                    CommentCase{
+                        "# ? ON01TR 00 A0 ?? 28 14 6E 70 78  (2017-06-03 09:12:00 UTC, confidence "
+                        "0.40)",
+                        std::nullopt},
+                    CommentCase{"# heard: CQ DE ON4ABC  (2017-06-03 09:12:00 UTC)", std::nullopt},
+                    CommentCase{"# 2017-06-03 09:12:00 UTCX", std::nullopt},
+                    CommentCase{"# 2017-06-03 09:12:00", std::nullopt},
+                    CommentCase{"# 2017-02-30 09:12:00 UTC", std::nullopt},
+                    CommentCase{"#2017-06-03 09:12:00 UTC", std::nullopt},
+                    CommentCase{" # 2017-06-03 09:12:00 UTC", std::nullopt}));
 
 TEST(UtcTimeText, WritesWhatIsReadBack)
 {
