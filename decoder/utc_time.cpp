@@ -138,8 +138,8 @@ std::optional<UtcTime> timeOf(const Fields &f)
         f.second > 59)
         return std::nullopt;
     const std::int64_t days = sys_days(date).time_since_epoch().count();
-    return UtcTime{days * MsPerDay +
-                   ((f.hour * 60 + f.minute) * 60 + f.second) * MsPerSecond + f.ms};
+    return UtcTime{days * MsPerDay + ((f.hour * 60 + f.minute) * 60 + f.second) * MsPerSecond +
+                   f.ms};
 }
 
 Fields fieldsOf(UtcTime time)
@@ -238,9 +238,9 @@ RecordingStart recordingStartFromName(std::string_view path)
         return start;
     const auto dot = name.find_last_of('.');
     // The observation number, then the date: "<observation>_<YYYY-MM-DDTHH-MM-SS>".
-    const auto stem = name.substr(Prefix.size(), dot == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : dot - Prefix.size());
+    const auto stem =
+        name.substr(Prefix.size(),
+                    dot == std::string_view::npos ? std::string_view::npos : dot - Prefix.size());
     const auto underscore = stem.find('_');
     if (underscore == std::string_view::npos || underscore == 0)
         return start;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +12,8 @@ struct UtcTime
 {
     std::int64_t ms = 0;
 
-    friend auto operator<=>(const UtcTime &, const UtcTime &) = default;
+    friend bool operator==(const UtcTime &, const UtcTime &) = default;
+    friend bool operator<(const UtcTime &a, const UtcTime &b) { return a.ms < b.ms; }
 };
 
 /// The time `seconds` after `start`, rounded to the millisecond.

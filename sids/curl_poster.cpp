@@ -27,7 +27,8 @@ std::size_t keepAnswer(char *data, std::size_t size, std::size_t count, void *us
     return bytes;
 }
 
-int checkCancelled(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int checkCancelled(void *user, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/,
+                   curl_off_t /*uploadTotal*/, curl_off_t /*uploaded*/)
 {
     return static_cast<Transfer *>(user)->cancelled->load() ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace corvessa {
@@ -26,24 +27,16 @@ std::optional<double> degrees(std::string_view text, double limit)
 
 bool isCallsign(std::string_view text)
 {
-    if (text.empty() || text.size() > LongestCallsign)
-        return false;
-    for (const char c : text) {
+    return !text.empty() && text.size() <= LongestCallsign && std::ranges::all_of(text, [](char c) {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!letter && !(c >= '0' && c <= '9') && c != '/' && c != '-')
-            return false;
-    }
-    return true;
+        return letter || (c >= '0' && c <= '9') || c == '/' || c == '-';
+    });
 }
 
 bool isNoradId(std::string_view text)
 {
-    if (text.empty() || text.size() > LongestNoradId)
-        return false;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    return !text.empty() && text.size() <= LongestNoradId &&
+           std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // An http:// or https:// address with a host and no blanks or control characters, so that
@@ -59,10 +52,8 @@ bool isServerUrl(std::string_view text)
         return false;
     if (rest.empty() || rest.front() == '/' || rest.front() == ':')
         return false;
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7F')
-            return false;
-    return true;
+    return std::ranges::all_of(
+        text, [](char c) { return static_cast<unsigned char>(c) > ' ' && c != '\x7F'; });
 }
 
 } // namespace
