@@ -6,6 +6,7 @@
 #include "ui/history_chart.h"
 
 #include <QComboBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -19,8 +20,8 @@ class HistoryChartTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
-    void cleanup();
     void plotsTheFramesWithATimeAlongUtcWithGapsBetweenPasses();
     void hoverShowsTheFramesTime();
     void theChoiceIsKeptAndCanBeUndone();
@@ -53,20 +54,22 @@ private:
         return *chart.findChild<QCustomPlot *>(QStringLiteral("MSChart1"))->graph(0)->data();
     }
 
-    QTemporaryDir *m_config = nullptr;
+    QTemporaryDir m_config;
 };
+
+void HistoryChartTest::initTestCase()
+{
+    // The choice is kept in the user's settings: a folder of the test's own (Qt finds it once
+    // per process).
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+}
 
 void HistoryChartTest::init()
 {
-    // The choice is kept in the user's settings: a folder of the test's own.
-    m_config = new QTemporaryDir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
-}
-
-void HistoryChartTest::cleanup()
-{
-    delete m_config;
-    m_config = nullptr;
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvessa"),
+              QStringLiteral("corvessa"))
+        .clear();
 }
 
 void HistoryChartTest::plotsTheFramesWithATimeAlongUtcWithGapsBetweenPasses()
