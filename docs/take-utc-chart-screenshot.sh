@@ -22,8 +22,9 @@ neutral=$(mktemp -d)
 trap 'rm -rf "$neutral"' EXIT
 mkdir -p "$neutral/config/corvessa"
 printf '[chart]\naxis=utc\n' >"$neutral/config/corvessa/corvessa.conf"
+cp "$log" "$neutral/"
 cd "$neutral"
 XDG_CONFIG_HOME=$neutral/config XDG_DATA_HOME=$neutral/data \
     xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
-    bash "$root/docs/take-screenshot.sh" --inside-x "$app" "$log" "$out"
+    bash "$root/docs/take-screenshot.sh" --inside-x "$app" "$(basename "$log")" "$out"
 echo "take-screenshot: wrote $out"
