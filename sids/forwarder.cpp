@@ -63,7 +63,7 @@ void countWaiting(const std::vector<Submission> &entries, ForwardReport &report)
 
 bool sameFrame(const Submission &a, const Submission &b)
 {
-    return a.url == b.url && a.body == b.body;
+    return a.fingerprint() == b.fingerprint();
 }
 
 } // namespace

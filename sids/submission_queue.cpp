@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view Header = "corvessa telemetry queue 1";
 // Accepted frames are remembered so that decoding a recording again sends nothing twice; the
 // oldest are forgotten past this many.
-constexpr std::size_t MostSentKept = 50'000;
+constexpr std::size_t MostSentKept = 20'000;
 
 std::string_view stateName(Submission::State state)
 {
@@ -95,7 +95,7 @@ bool parseLine(std::string_view line, Submission &entry)
     entry.body = std::string(parts[4]);
     entry.what = formDecoded(parts[5]);
     entry.note = formDecoded(parts[6]);
-    return !entry.url.empty() && !entry.body.empty();
+    return (entry.state == Submission::State::Sent || !entry.url.empty()) && !entry.body.empty();
 }
 
 std::string errorText(const std::string &what)
@@ -146,6 +146,27 @@ bool writeAll(int fd, std::string_view text)
 }
 
 } // namespace
+
+std::string Submission::fingerprint() const
+{
+    if (body.starts_with('#'))
+        return body;
+    // FNV-1a: collisions among the frames of a station's lifetime are out of reach.
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    const auto mix = [&hash](std::string_view text) {
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3U;
+        }
+    };
+    mix(url);
+    mix("\n");
+    mix(body);
+    std::string text = "#";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        text += "0123456789abcdef"[(hash >> shift) & 0xF];
+    return text;
+}
 
 SubmissionQueue::SubmissionQueue(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
@@ -207,7 +228,11 @@ bool SubmissionQueue::update(const std::function<bool(std::vector<Submission> &)
 
     std::string text(Header);
     text += '\n';
-    for (const auto &e : entries) {
+    for (auto &e : entries) {
+        if (e.state == Submission::State::Sent && !e.url.empty()) {
+            e.body = e.fingerprint();
+            e.url.clear();
+        }
         text += stateName(e.state);
         text += '\t' + std::to_string(e.attempts) + '\t' + std::to_string(e.nextTryMs) + '\t';
         text += formEncoded(e.url) + '\t' + e.body + '\t' + formEncoded(e.what) + '\t' +

@@ -20,10 +20,14 @@ struct Submission
     State state = State::Waiting;
     int attempts = 0;           ///< failed tries so far
     std::int64_t nextTryMs = 0; ///< not before this time, ms since the Unix epoch (UTC)
-    std::string url;            ///< the server's endpoint
-    std::string body;           ///< the form body
+    std::string url;            ///< the server's endpoint; empty once sent
+    std::string body;           ///< the form body; once sent, only its fingerprint
     std::string what;           ///< the frame for the person: "ON01TR 2017-06-03T09:12:23.400Z"
     std::string note;           ///< the server's answer or why the last try failed
+
+    /// What tells this frame for this server apart from any other: "#" and a 64-bit hash of
+    /// the address and the body, in hex. A frame sent is kept as no more than this.
+    std::string fingerprint() const;
 };
 
 /// The frames waiting for or done with a telemetry server, in a file that outlives the program:

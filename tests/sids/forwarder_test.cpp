@@ -208,6 +208,13 @@ TEST_F(ForwarderTest, PostsTheFormToTheServer)
     EXPECT_EQ(requests[0].contentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[0].body, expectedBody());
     ASSERT_EQ(report.messages.size(), 1U);
+    // A frame sent is remembered by its fingerprint alone.
+    std::ifstream file(queue.path() / "sids-queue.txt");
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string kept = text.str();
+    EXPECT_NE(kept.find("\nsent\t"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("ON4ABC"), std::string::npos) << kept;
     const std::string host = server.url().substr(7, server.url().find('/', 7) - 7);
     EXPECT_EQ(report.messages[0], "sent ON01TR 2017-06-03T09:12:23.400Z to " + host);
 }
