@@ -8,8 +8,7 @@
 //
 // Usage: corvessa_audio_window_bench [FOLDER]   (the recording is written there, default /tmp)
 
-#include "audio/audio_reader.h"
-#include "audio/read_ahead.h"
+#include "cli/sound_file_decoding.h"
 #include "cw/cw_decoder.h"
 #include "decoder/frame_store.h"
 #include "tools/siggen/beacon_signal.h"
@@ -141,22 +140,11 @@ void openingRecording(const QString &folderPath, const QTemporaryDir &settings)
     }
     const double seconds = signal.durationS();
 
-    // The same file without the window: reading (ahead, on a thread, as the window does) and
-    // decoding alone.
+    // The same file without the window: the function the window decodes recordings with, alone.
     QElapsedTimer alone;
     alone.start();
     double start = cpuSeconds();
-    {
-        audio::AudioReader reader(QFile::encodeName(path).toStdString());
-        cw::Decoder decoder(reader.sampleRate());
-        audio::ReadAhead ahead(reader);
-        std::vector<float> block;
-        while (ahead.read(block)) {
-            decoder.feed(block);
-            decoder.takeEvents();
-        }
-        decoder.finish();
-    }
+    corvessa::decodeSoundFile(QFile::encodeName(path).toStdString(), {}, [](const cw::Event &) {});
     const double aloneCpu = cpuSeconds() - start;
     const double aloneWall = static_cast<double>(alone.nsecsElapsed()) * 1e-9;
 

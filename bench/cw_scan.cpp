@@ -1,17 +1,15 @@
 // A quick scan of the CW decoder for tuning: beacon lines decoded exactly over SNR for one
 // generated scenario, with every event listed on request. Not a test; prints a table.
 //
-//   cw_scan [--wpm W] [--tone HZ] [--rate HZ] [--lines N] [--snr LIST] [--s-curve HZ]
-//           [--doppler HZ/S] [--fade DB] [--jitter F] [--weight W] [--prefix TEXT]
-//           [--unspaced] [--separator pause|bt|ar] [--seed N] [--events]
+//   cw_scan [SIGNAL OPTIONS, as corvessa-siggen's] [--files N] [--snr LIST] [--events]
 
 #include "cw/cw_decoder.h"
 #include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/command_options.h"
+#include "tools/siggen/line_score.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,53 +21,26 @@ int main(int argc, char **argv)
     std::vector<double> snrs{10, 0, -3};
     int files = 5;
     bool events = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (arg == "--wpm")
-            options.wpm = std::stod(value());
-        else if (arg == "--tone")
-            options.toneHz = std::stod(value());
-        else if (arg == "--rate")
-            options.sampleRate = std::stod(value());
-        else if (arg == "--files")
-            files = std::stoi(value());
-        else if (arg == "--lines")
-            options.lineCount = std::stoi(value());
-        else if (arg == "--s-curve")
-            options.driftHalfSpanHz = std::stod(value());
-        else if (arg == "--doppler")
-            options.driftHzPerS = std::stod(value());
-        else if (arg == "--fade") {
-            options.fadeDepthDb = std::stod(value());
-            options.fadeRateHz = 0.15;
-        } else if (arg == "--jitter")
-            options.jitter = std::stod(value());
-        else if (arg == "--weight")
-            options.weight = std::stod(value());
-        else if (arg == "--prefix")
-            options.layout.prefix = value();
-        else if (arg == "--unspaced")
-            options.layout.pairGaps = options.layout.identifierGap = false;
-        else if (arg == "--separator") {
-            const auto v = value();
-            options.layout.separator = v == "bt"   ? siggen::Separator::Break
-                                       : v == "ar" ? siggen::Separator::EndOfMessage
-                                                   : siggen::Separator::LongPause;
-        } else if (arg == "--seed")
-            options.seed = std::stoull(value());
-        else if (arg == "--events")
-            events = true;
-        else if (arg == "--snr") {
-            snrs.clear();
-            std::stringstream list(value());
-            std::string item;
-            while (std::getline(list, item, ','))
-                snrs.push_back(std::stod(item));
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-            return 2;
-        }
+    options.fadeRateHz = 0.15;
+    std::vector<siggen::CommandOption> table = siggen::signalOptions(options);
+    // The SNR is swept here: one list instead of the signal's single value.
+    std::erase_if(table, [](const siggen::CommandOption &entry) { return entry.name == "snr"; });
+    table.push_back({"files", "N", "files per SNR step (5)", siggen::integerInto(files)});
+    table.push_back(
+        {"snr", "LIST", "comma-separated SNR steps in dB (10,0,-3)", siggen::numbersInto(snrs)});
+    table.push_back(
+        {"events", "", "list every event and the lines sent", [&events](const std::string &) {
+             events = true;
+             return true;
+         }});
+    std::vector<std::string> operands;
+    std::string error;
+    if (!siggen::parseCommandLine(argc, argv, table, operands, error) || !operands.empty() ||
+        files < 1 || options.sampleRate < 8000 || options.sampleRate > 48000) {
+        std::fprintf(stderr, "cw_scan: %s\nOptions:\n%s",
+                     error.empty() ? "bad arguments" : error.c_str(),
+                     siggen::optionHelp(table).c_str());
+        return 2;
     }
     std::printf("| SNR dB | exact | lines | wrong beacons | doubtful | x real time "
                 "|\n|---|---|---|---|---|---|\n");
@@ -92,25 +63,19 @@ int main(int argc, char **argv)
             const auto found = decoder.takeEvents();
             seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
             audio += static_cast<double>(signal.samples.size()) / signal.sampleRate;
-            lines += static_cast<int>(signal.truth.size());
-            for (const auto &event : found) {
-                if (events)
+            const siggen::LineScore score = siggen::scoreLines(signal.truth, found);
+            lines += score.sent;
+            exact += score.exact;
+            wrong += score.wrong;
+            doubtful += score.doubtful;
+            if (events)
+                for (const auto &event : found)
                     std::printf("  %s %7.2f-%7.2f %.3f %6.1f Hz %4.1f WPM %s\n",
                                 event.kind == cw::EventKind::Beacon     ? "B"
                                 : event.kind == cw::EventKind::Doubtful ? "D"
                                                                         : "T",
                                 event.startS, event.endS, event.confidence, event.toneHz, event.wpm,
                                 event.text.c_str());
-                if (event.kind == cw::EventKind::Doubtful)
-                    ++doubtful;
-                if (event.kind != cw::EventKind::Beacon)
-                    continue;
-                bool match = false;
-                for (const auto &truth : signal.truth)
-                    match = match ||
-                            (truth.text == event.text && std::abs(truth.startS - event.startS) < 1);
-                match ? ++exact : ++wrong;
-            }
             if (events)
                 for (const auto &truth : signal.truth)
                     std::printf("  truth %7.2f-%7.2f %s\n", truth.startS, truth.endS,

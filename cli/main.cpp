@@ -2,11 +2,13 @@
 // scripts, or into a text copy of what was heard.
 
 #include "audio/audio_format.h"
-#include "cli/audio_input.h"
 #include "cli/csv_writer.h"
 #include "cli/json_writer.h"
 #include "cli/line_splitter.h"
+#include "cli/progress_bar.h"
+#include "cli/sound_file_decoding.h"
 #include "cli/table_writer.h"
+#include "cli/terminal_safe_text.h"
 #include "cli/text_transcoder.h"
 #include "cli/transcript_writer.h"
 #include "corvessa_config.h"
@@ -14,11 +16,14 @@
 #include "decoder/telemetry_frame.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +61,8 @@ constexpr std::string_view Usage =
     "\n"
     "Exit status: 0 on success (also when no beacon line was found), 1 when a file\n"
     "could not be read to its end (what came before is still written) or the output\n"
-    "could not be written, 2 on a usage error.\n";
+    "could not be written, 2 on a usage error, 130 or 143 when stopped by SIGINT\n"
+    "(Ctrl-C) or SIGTERM (what was decided before is written).\n";
 
 enum class Format
 {
@@ -71,9 +77,34 @@ void print(std::FILE *stream, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+// Messages name files: a name's control characters are escaped, never sent to the terminal.
 void complain(const std::string &message)
 {
-    print(stderr, "corvessa-decode: " + message + "\n");
+    print(stderr, "corvessa-decode: " + terminalSafeText(message) + "\n");
+}
+
+// The signal that asked the tool to stop, or 0. Set by the handler, read by the loops.
+std::atomic<int> stopSignal{0};
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "set from a signal handler");
+
+extern "C" void requestStop(int signal)
+{
+    stopSignal.store(signal);
+    stopRequested.store(true);
+}
+
+// SIGINT and SIGTERM stop the decoding at the next block or read; a second one ends the
+// process at once.
+void catchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM})
+        ::sigaction(signal, &action, nullptr);
 }
 
 // Puts /dev/null on standard descriptors that are closed, so that no file opened later takes
@@ -147,18 +178,21 @@ public:
                 m_outputError = errno;
                 return true;
             }
-            if (size < buffer.size())
+            if (size < buffer.size() || stopRequested.load())
                 break;
         }
+        if (stopRequested.load())
+            return true;
         const bool ok = std::ferror(in) == 0;
         m_splitter.feed(transcoder.finish(), onLine);
         return ok;
     }
 
-    /// One event heard in a sound file.
+    /// One event heard in a sound file; what it adds to the output is written out at once, so
+    /// that a terminal or a pipe has it as soon as it is decided.
     void heard(const cw::Event &event)
     {
-        const Heard heard{event.startS, event.toneHz, event.wpm, event.confidence};
+        const Heard heard = Heard::of(event);
         switch (event.kind) {
         case cw::EventKind::Beacon:
             decode(event.text, &heard);
@@ -172,6 +206,7 @@ public:
                 m_transcript->text(event.text, heard);
             break;
         }
+        std::fflush(m_out);
     }
 
     /// A sound file starts: a text line cut short before it does not join what follows.
@@ -240,43 +275,79 @@ int main(int argc, char **argv)
     Format format = Format::Csv;
     cw::Hints hints;
     std::optional<std::string_view> message;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc && !message; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            files.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--csv") {
+    enum Option : int
+    {
+        Csv = 256,
+        Json,
+        Table,
+        Transcript,
+        Wpm,
+        Tone,
+        Help,
+        Version
+    };
+    static constexpr std::array<option, 9> Options{{
+        {"csv", no_argument, nullptr, Csv},
+        {"json", no_argument, nullptr, Json},
+        {"table", no_argument, nullptr, Table},
+        {"transcript", no_argument, nullptr, Transcript},
+        {"wpm", required_argument, nullptr, Wpm},
+        {"tone", required_argument, nullptr, Tone},
+        {"help", no_argument, nullptr, Help},
+        {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
+    }};
+    opterr = 0; // the messages below say it in the tool's own words
+    int option = 0;
+    while ((option = getopt_long(argc, argv, ":", Options.data(), nullptr)) != -1) {
+        const std::string_view given = argv[optind - 1];
+        switch (option) {
+        case Csv:
             format = Format::Csv;
-        } else if (arg == "--json") {
+            break;
+        case Json:
             format = Format::Json;
-        } else if (arg == "--table") {
+            break;
+        case Table:
             format = Format::Table;
-        } else if (arg == "--transcript") {
+            break;
+        case Transcript:
             format = Format::Transcript;
-        } else if (arg == "--wpm" || arg == "--tone") {
-            const bool speed = arg == "--wpm";
-            const std::string_view value = i + 1 < argc ? argv[++i] : "";
-            const auto number = speed ? numberIn(value, 10, 35) : numberIn(value, 150, 3500);
+            break;
+        case Wpm:
+        case Tone: {
+            const bool speed = option == Wpm;
+            const auto number = speed ? numberIn(optarg, 10, 35) : numberIn(optarg, 150, 3500);
             if (!number) {
-                complain("bad value '" + std::string(value) + "' for " + std::string(arg) +
-                         (speed ? ": 10 to 35 words per minute" : ": 150 to 3500 Hz"));
+                complain("bad value '" + std::string(optarg) + "' for " +
+                         (speed ? "--wpm: 10 to 35 words per minute" : "--tone: 150 to 3500 Hz"));
                 print(stderr, Usage);
                 return 2;
             }
             (speed ? hints.wpm : hints.toneHz) = *number;
-        } else if (arg == "--help") {
-            message = Usage;
-        } else if (arg == "--version") {
-            message = "corvessa-decode " CORVESSA_VERSION "\n";
-        } else {
-            complain("unknown option '" + std::string(arg) + "'");
+            break;
+        }
+        case Help:
+            message = message.value_or(Usage);
+            break;
+        case Version:
+            message = message.value_or("corvessa-decode " CORVESSA_VERSION "\n");
+            break;
+        case ':':
+            complain("option '" + std::string(given) + "' needs a value");
+            print(stderr, Usage);
+            return 2;
+        default: {
+            // A known long option given a value it does not take comes back with its own code.
+            const std::string name(given.substr(0, given.find('=')));
+            complain(optopt >= Csv ? "option '" + name + "' takes no value"
+                                   : "unknown option '" + name + "'");
             print(stderr, Usage);
             return 2;
         }
+        }
     }
+    std::vector<std::string> files(argv + optind, argv + argc);
     // Output written to a closed stream would be lost without a trace.
     if (closed[1]) {
         complain("cannot write output: standard output is closed");
@@ -296,9 +367,10 @@ int main(int argc, char **argv)
     TranscriptWriter transcript(stdout);
     Decoder decoder(writer.get(), format == Format::Transcript ? &transcript : nullptr, stdout);
     const bool progress = isatty(STDERR_FILENO) != 0;
+    catchStopSignals();
     int status = 0;
     for (const auto &file : files) {
-        if (decoder.outputFailed())
+        if (decoder.outputFailed() || stopRequested.load())
             break;
         const bool isStdin = file == "-";
         const std::string name = isStdin ? "standard input" : file;
@@ -309,11 +381,19 @@ int main(int argc, char **argv)
         }
         if (!isStdin && audio::isAudioFile(file)) {
             decoder.startSound(file);
-            std::string error;
-            if (!decodeAudioFile(
-                    file, hints, progress, [&](const cw::Event &event) { decoder.heard(event); },
-                    error)) {
-                complain(error);
+            std::optional<ProgressBar> bar;
+            if (progress)
+                bar.emplace(stderr, file, terminalColumns(STDERR_FILENO));
+            const SoundResult result = decodeSoundFile(
+                file, hints, [&](const cw::Event &event) { decoder.heard(event); },
+                [&](const SoundProgress &now) {
+                    if (bar)
+                        bar->show(now);
+                },
+                &stopRequested);
+            bar.reset();
+            if (!result.error.empty()) {
+                complain(result.error);
                 status = 1;
             }
             continue;
@@ -322,12 +402,17 @@ int main(int argc, char **argv)
         std::FILE *in = isStdin ? stdin : std::fopen(file.c_str(), "rb");
         const bool ok = in != nullptr && decoder.read(in);
         const int error = errno;
-        if (!ok) {
+        if (!ok && !stopRequested.load()) {
             complain("cannot read " + name + ": " + std::strerror(error));
             status = 1;
         }
         if (in != nullptr && !isStdin)
             std::fclose(in);
+    }
+    // Stopped by a signal: what was decided is written; the rest of the input is not read.
+    if (stopRequested.load()) {
+        flushOutput(decoder.outputError());
+        return 128 + stopSignal.load();
     }
     if (!decoder.outputFailed())
         decoder.finish();

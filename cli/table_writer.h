@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/frame_writer.h"
+#include "cli/terminal_safe_text.h"
 
 #include <string>
 
@@ -26,10 +27,5 @@ private:
     std::FILE *m_out;
     std::string m_line;
 };
-
-/// The identifier as the table shows it: printable characters as they are, a backslash doubled,
-/// C0 controls, DEL and bytes that are no UTF-8 as "\xHH", other controls and invisible
-/// formatting characters as "\uHHHH" or "\UHHHHHHHH".
-std::string terminalSafeText(std::string_view utf8);
 
 } // namespace corvessa

@@ -1,5 +1,7 @@
 #include "cli/transcript_writer.h"
 
+#include "decoder/beacon_line.h"
+
 namespace corvessa {
 
 void TranscriptWriter::put(const std::string &line)
@@ -10,24 +12,24 @@ void TranscriptWriter::put(const std::string &line)
 
 void TranscriptWriter::file(std::string_view name)
 {
-    put("# " + std::string(name));
+    put(fileComment(name));
 }
 
 void TranscriptWriter::beacon(std::string_view line, const Heard *heard)
 {
     if (heard)
-        put(cw::heardComment(cw::clockText(heard->startS), *heard));
-    put(cw::canonicalBeacon(line));
+        put(heardComment(clockText(heard->startS), *heard));
+    put(canonicalBeaconLine(line));
 }
 
 void TranscriptWriter::doubtful(std::string_view line, const Heard &heard)
 {
-    put(cw::doubtfulComment(line, cw::clockText(heard.startS), heard));
+    put(doubtfulComment(line, clockText(heard.startS), heard));
 }
 
 void TranscriptWriter::text(std::string_view line, const Heard &heard)
 {
-    put(cw::textComment(line, cw::clockText(heard.startS)));
+    put(textComment(line, clockText(heard.startS)));
 }
 
 } // namespace corvessa

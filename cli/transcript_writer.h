@@ -1,14 +1,12 @@
 #pragma once
 
-#include "cw/transcript.h"
+#include "cli/transcript.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace corvessa {
-
-using Heard = cw::Heard;
 
 /// The text copy of what was decoded: beacon lines in canonical form, those from sound each
 /// after a comment line saying when and how they were heard; doubtful lines and other Morse as

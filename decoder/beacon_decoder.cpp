@@ -1,5 +1,6 @@
 #include "decoder/beacon_decoder.h"
 
+#include "decoder/beacon_line.h"
 #include "decoder/block_decoding.h"
 #include "decoder/calibration_table.h"
 #include "decoder/channel_table.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__)
 #include <tmmintrin.h>
@@ -20,8 +22,9 @@ namespace corvessa {
 
 namespace {
 
-constexpr int BeaconLength = 22;
-constexpr int IdentifierLength = 6;
+constexpr int BeaconLength = static_cast<int>(BeaconLineLength);
+constexpr int IdentifierLength = static_cast<int>(BeaconIdentifierLength);
+static_assert(static_cast<int>(BeaconPairCount) == ChannelCount, "one byte pair per channel");
 constexpr char32_t Replacement = 0xFFFD;
 // U+2028, the line break Shift+Return puts inside a paragraph: a line end wherever it stands.
 constexpr char16_t LineSeparator = 0x2028;
@@ -87,7 +90,7 @@ struct NormalisedLine
 
 constexpr bool startsWithOn0(const std::array<char, 32> &chars)
 {
-    return chars[0] == 'O' && chars[1] == 'N' && chars[2] == '0';
+    return std::string_view(chars.data(), BeaconLinePrefix.size()) == BeaconLinePrefix;
 }
 
 // Reads one code point and advances p; an invalid byte counts as one character.

@@ -1,8 +1,9 @@
 #include "ui/audio_dock.h"
 
+#include "cli/transcript.h"
 #include "cw/cw_decoder.h"
-#include "cw/transcript.h"
 #include "decoder/beacon_decoder.h"
+#include "decoder/beacon_line.h"
 #include "gui_common/qt_text.h"
 #include "gui_common/window_fonts.h"
 #include "ui/audio_listener.h"
@@ -277,7 +278,7 @@ void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
 {
     std::vector<std::string> lines;
     const QString when = whenUtc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
-    cw::appendEventLines(lines, event, when.toStdString());
+    appendEventLines(lines, event, when.toStdString());
     QStringList texts;
     for (const auto &line : lines)
         texts << toQString(line);
@@ -286,12 +287,12 @@ void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
         return;
     // Screen readers speak the status line as it changes: each beacon is named there.
     ++m_beaconsHeard;
-    const std::string line = cw::canonicalBeacon(event.text);
-    const auto label = satelliteLabel(std::string_view(line).substr(0, 6));
-    m_status->setText(
-        tr("Beacon %1 from %2: %3")
-            .arg(m_beaconsHeard)
-            .arg(label ? toQString(*label) : toQString(line.substr(0, 6)), toQString(line)));
+    const std::string line = canonicalBeaconLine(event.text);
+    const std::string_view identifier = beaconIdentifierOf(line);
+    const auto label = satelliteLabel(identifier);
+    m_status->setText(tr("Beacon %1 from %2: %3")
+                          .arg(m_beaconsHeard)
+                          .arg(toQString(label ? *label : identifier), toQString(line)));
 }
 
 void AudioDock::showStatus()

@@ -1,15 +1,14 @@
 #include "ui/recording_decoder.h"
 
 #include "audio/audio_format.h"
-#include "audio/audio_reader.h"
-#include "audio/read_ahead.h"
-#include "cw/cw_decoder.h"
-#include "cw/transcript.h"
+#include "cli/sound_file_decoding.h"
+#include "cli/transcript.h"
 #include "ui/fft_planning.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <vector>
 
 namespace corvessa {
@@ -63,27 +62,11 @@ void RecordingDecoder::start(const QString &path)
             Qt::QueuedConnection);
     };
     m_thread = QThread::create([path, stop, post, this] {
-        const std::string name = QFile::encodeName(path).toStdString();
-        audio::AudioReader reader(name);
-        if (!reader.error().empty()) {
-            const QString reason = QString::fromStdString(reader.error());
-            post([this, reason] {
-                m_running = false;
-                emit failed(reason);
-            });
-            return;
-        }
-        cw::Decoder decoder(reader.sampleRate());
         int beacons = 0;
         int doubtful = 0;
         int percent = -1;
-        std::vector<std::string> lines{"# " + path.toStdString()};
+        std::vector<std::string> lines{fileComment(path.toStdString())};
         const auto handOver = [&] {
-            for (const auto &event : decoder.takeEvents()) {
-                cw::appendEventLines(lines, event, cw::clockText(event.startS));
-                beacons += event.kind == cw::EventKind::Beacon;
-                doubtful += event.kind == cw::EventKind::Doubtful;
-            }
             if (lines.empty())
                 return;
             QStringList batch;
@@ -93,22 +76,28 @@ void RecordingDecoder::start(const QString &path)
             lines.clear();
             post([this, batch] { emit linesReady(batch); });
         };
-        std::vector<float> block;
-        audio::ReadAhead ahead(reader);
-        while (!stop->load() && ahead.read(block)) {
-            decoder.feed(block);
-            handOver();
-            const int now = static_cast<int>(ahead.progress() * 100);
-            if (now != percent) {
-                percent = now;
-                post([this, now] { emit progressChanged(now); });
-            }
-        }
-        if (stop->load())
+        const SoundResult result = decodeSoundFile(
+            QFile::encodeName(path).toStdString(), {},
+            [&](const cw::Event &event) {
+                appendEventLines(lines, event, clockText(event.startS));
+                beacons += event.kind == cw::EventKind::Beacon;
+                doubtful += event.kind == cw::EventKind::Doubtful;
+            },
+            [&](const SoundProgress &progress) {
+                handOver();
+                const int now = static_cast<int>(std::max(progress.share, 0.0) * 100);
+                if (now != percent) {
+                    percent = now;
+                    post([this, now] { emit progressChanged(now); });
+                }
+            },
+            stop.get());
+        if (result.stopped)
             return;
-        decoder.finish();
-        handOver();
-        const QString reason = QString::fromStdString(reader.error());
+        // A file that is no sound says so alone, without its name as a comment.
+        if (result.opened)
+            handOver();
+        const QString reason = QString::fromStdString(result.error);
         post([this, reason, beacons, doubtful] {
             m_running = false;
             if (reason.isEmpty())

@@ -1,11 +1,16 @@
+#include "cli/progress_bar.h"
 #include "tests/cli/decode_tool_fixture.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 
+#include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -251,5 +256,197 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"BadSpeed", "--wpm 60 cut.wav", 2, "10 to 35 words per minute"},
                     FaultCase{"BadTone", "--tone 50x cut.wav", 2, "150 to 3500 Hz"}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// A file name cannot add a line to the text copy or reach the terminal raw: line ends (LF, CR,
+// U+2028, U+2029) and control characters in it are escaped in the header and in messages.
+struct NameCase
+{
+    const char *name;
+    const char *separator; // put on both sides of a beacon line inside the file name
+};
+
+std::ostream &operator<<(std::ostream &out, const NameCase &row)
+{
+    return out << row.name;
+}
+
+class FileNameTest : public AudioDecodeTest, public testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(FileNameTest, NameAddsNoLine)
+{
+    const std::string separator = GetParam().separator;
+    const std::string name =
+        "pass" + separator + "ON01TR 11 22 33 44 55 66 77 88" + separator + ".wav";
+    const auto truth = writeSound(name, comfortable(4));
+    write("names", name + '\n');
+    // The name goes through a file: the shell would not keep every byte of it.
+    const auto result = runShell("TOOL --transcript \"$(cat names)\" >stdout 2>stderr");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(beaconLines(result.out), texts(truth)) << result.out;
+    const std::string header = lines(result.out).front();
+    EXPECT_TRUE(header.starts_with("# pass") && header.ends_with(".wav")) << header;
+    EXPECT_EQ(header.find(separator), std::string::npos) << header;
+
+    const auto missing = runShell("TOOL \"$(cat names)x\" >stdout 2>stderr");
+    EXPECT_EQ(missing.status, 1);
+    ASSERT_TRUE(missing.err.ends_with(".wavx: No such file or directory\n")) << missing.err;
+    EXPECT_EQ(missing.err.substr(0, missing.err.size() - 1).find(separator), std::string::npos)
+        << missing.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, FileNameTest,
+                         testing::Values(NameCase{"LineFeed", "\n"},
+                                         NameCase{"CarriageReturn", "\r"},
+                                         NameCase{"LineSeparator", "\u2028"},
+                                         NameCase{"ParagraphSeparator", "\u2029"},
+                                         NameCase{"Escape", "\x1b[2J"}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Stopped by a signal, the tool keeps what it decided, which a pipe has had as each line was
+// decided, and exits with 128 + the signal's number.
+struct StopCase
+{
+    const char *name;
+    int signal;
+    int status;
+};
+
+std::ostream &operator<<(std::ostream &out, const StopCase &row)
+{
+    return out << row.name;
+}
+
+class StopSignalTest : public AudioDecodeTest, public testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(StopSignalTest, KeepsWhatWasWritten)
+{
+    siggen::Options options = comfortable(9);
+    options.lineCount = 80; // half an hour: seconds of decoding
+    options.snrDb = 20;
+    const auto truth = writeSound("long.wav", options);
+
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        const std::string path = (m_folder / "long.wav").string();
+        ::execl(DECODE_TOOL, DECODE_TOOL, "--transcript", path.c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    // The first beacon line is read through the pipe while the tool still decodes.
+    std::string received;
+    char buffer[4096];
+    pollfd ready{output[0], POLLIN, 0};
+    while (beaconLines(received).empty() && ::poll(&ready, 1, 30000) > 0) {
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_FALSE(beaconLines(received).empty()) << "nothing arrived while decoding";
+    ::kill(child, GetParam().signal);
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(n));
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
+    const auto heard = beaconLines(received);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_LT(heard.size(), truth.size()) << "stopped only at the end";
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        EXPECT_EQ(heard[i], truth[i].text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         testing::Values(StopCase{"Interrupt", SIGINT, 130},
+                                         StopCase{"Terminate", SIGTERM, 143}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A file whose length is unknown shows the time decoded; the line always fits the terminal.
+struct ProgressCase
+{
+    const char *name;
+    std::string file;
+    double share;
+    int columns;
+    const char *shows;
+};
+
+std::ostream &operator<<(std::ostream &out, const ProgressCase &row)
+{
+    return out << row.name;
+}
+
+class ProgressLineTest : public testing::TestWithParam<ProgressCase>
+{
+};
+
+TEST_P(ProgressLineTest, FitsAndTells)
+{
+    const auto &row = GetParam();
+    const std::string line = corvessa::ProgressBar::line(
+        row.file, {row.share, 4000.5, row.share < 0 ? 0.0 : 8000.0}, row.columns);
+    std::size_t width = 0;
+    for (const char c : line)
+        width += (c & 0xC0) != 0x80;
+    EXPECT_LT(width, static_cast<std::size_t>(row.columns)) << line;
+    EXPECT_NE(line.find(row.shows), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
+const std::string LongName = "/home/op/recordings/2026/december/" + std::string(60, 'x') + ".ogg";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProgressLineTest,
+    testing::Values(ProgressCase{"KnownShort", "pass.ogg", 0.5, 80, "pass.ogg ["},
+                    ProgressCase{"KnownLong80", LongName, 0.5, 80, "x.ogg ["},
+                    ProgressCase{"KnownLong40", LongName, 0.42, 40, " 42 %"},
+                    ProgressCase{"Narrow", LongName, 0.42, 20, "%"},
+                    ProgressCase{"Unknown", "pass.wav", -1, 80, "pass.wav 01:06:40 decoded"},
+                    ProgressCase{"UnknownLong", LongName, -1, 50, "01:06:40 decoded"},
+                    ProgressCase{"EscapeInName", "a\x1b[2Jb.wav", -1, 80, "a\\x1B[2Jb.wav"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
+
+namespace {
+
+// What the bar draws over a whole file: a file of unknown length gets the time decoded once
+// past a minute; a short file of known length gets nothing; the line is erased at the end.
+std::string drawn(const std::vector<corvessa::SoundProgress> &steps)
+{
+    std::FILE *out = std::tmpfile();
+    {
+        corvessa::ProgressBar bar(out, "pass.wav", 80);
+        for (const auto &step : steps)
+            bar.show(step);
+    }
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    return text;
+}
+
+TEST(ProgressBarTest, ShowsWhatIsKnown)
+{
+    const std::string unknown = drawn({{-1, 30, 0}, {-1, 75, 0}});
+    EXPECT_NE(unknown.find("pass.wav 00:01:15 decoded"), std::string::npos) << unknown;
+    EXPECT_EQ(drawn({{-1, 30, 0}}), "");
+    EXPECT_EQ(drawn({{0.5, 15, 30}, {1, 30, 30}}), "");
+    const std::string known = drawn({{0.5, 60, 120}, {1, 120, 120}});
+    EXPECT_NE(known.find("100 %"), std::string::npos) << known;
+    EXPECT_EQ(known.back(), '\r') << known;
+}
 
 } // namespace

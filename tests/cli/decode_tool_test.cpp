@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -99,6 +100,53 @@ TEST_F(DecodeToolTest, UnreadableFileIsReportedAndTheOthersStillRead)
     EXPECT_EQ(result.err, "corvessa-decode: cannot read missing.log: No such file or directory\n"
                           "corvessa-decode: cannot read folder.log: Is a directory\n");
 }
+
+// Options parsed the usual way: a value after '=' or as the next argument, options after the
+// files, "--" ending them; a bad or missing value is refused with exit status 2.
+struct OptionCase
+{
+    const char *name;
+    const char *arguments;
+    int status;
+    const char *message; // in the error output; empty: none
+};
+
+std::ostream &operator<<(std::ostream &out, const OptionCase &row)
+{
+    return out << row.arguments;
+}
+
+class OptionTest : public DecodeToolTest, public testing::WithParamInterface<OptionCase>
+{
+};
+
+TEST_P(OptionTest, ParsedTheUsualWay)
+{
+    write("pass.log", "ON01TR 00 A0 7F 28 14 6E 70 78\n");
+    write("--table", "ON02TR 00 A0 7F 28 14 6E 70 78\n");
+    const auto &row = GetParam();
+    const auto result = run(row.arguments);
+    EXPECT_EQ(result.status, row.status) << result.err;
+    if (*row.message == '\0')
+        EXPECT_EQ(result.err, "");
+    else
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionTest,
+    testing::Values(OptionCase{"ValueAfterEquals", "--wpm=20 --tone=800 pass.log", 0, ""},
+                    OptionCase{"ValueNext", "--wpm 20 --tone 800 pass.log", 0, ""},
+                    OptionCase{"AfterTheFile", "pass.log --table", 0, ""},
+                    OptionCase{"DashesEndOptions", "-- --table", 0, ""},
+                    OptionCase{"NotANumber", "--wpm x pass.log", 2, "bad value 'x' for --wpm"},
+                    OptionCase{"NumberAndJunk", "--tone=800Hz pass.log", 2,
+                               "bad value '800Hz' for --tone"},
+                    OptionCase{"OutOfRange", "--wpm=60 pass.log", 2, "10 to 35"},
+                    OptionCase{"MissingValue", "pass.log --wpm", 2, "'--wpm' needs a value"},
+                    OptionCase{"ValueToASwitch", "--csv=yes pass.log", 2, "'--csv' takes no value"},
+                    OptionCase{"UnknownShort", "-x pass.log", 2, "unknown option '-x'"}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(DecodeToolTest, OptionsAndExitStatus)
 {

@@ -1,5 +1,6 @@
 #include "cw/cw_decoder.h"
 #include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/line_score.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,16 +16,7 @@ std::vector<Event> decode(std::span<const float> samples, double rate, std::size
                           Hints hints = {})
 {
     Decoder decoder(rate, hints);
-    std::vector<Event> events;
-    for (std::size_t at = 0; at < samples.size(); at += block) {
-        decoder.feed(samples.subspan(at, std::min(block, samples.size() - at)));
-        for (auto &event : decoder.takeEvents())
-            events.push_back(std::move(event));
-    }
-    decoder.finish();
-    for (auto &event : decoder.takeEvents())
-        events.push_back(std::move(event));
-    return events;
+    return siggen::decodeInBlocks(decoder, samples, block);
 }
 
 std::vector<Event> ofKind(const std::vector<Event> &events, EventKind kind)
@@ -86,6 +78,9 @@ TEST_P(ExactTest, EveryLineDecodedExactly)
     const auto &param = GetParam();
     const auto signal = siggen::generate(param.options);
     const auto events = decode(signal.samples, signal.sampleRate, 4096, param.hints);
+    const siggen::LineScore score = siggen::scoreLines(signal.truth, events);
+    EXPECT_EQ(score.exact, score.sent) << describe(events);
+    EXPECT_EQ(score.wrong, 0) << describe(events);
     const auto beacons = ofKind(events, EventKind::Beacon);
     ASSERT_EQ(beacons.size(), signal.truth.size()) << describe(events);
     for (std::size_t i = 0; i < beacons.size(); ++i) {
@@ -272,6 +267,11 @@ struct LatencyCase
     int lines; // 1: nothing follows the line
 };
 
+void PrintTo(const LatencyCase &row, std::ostream *out)
+{
+    *out << row.name << " (" << row.wpm << " WPM, " << row.lines << " lines)";
+}
+
 class LatencyTest : public ::testing::TestWithParam<LatencyCase>
 {
 };
@@ -292,7 +292,7 @@ TEST_P(LatencyTest, LineReportedWithinThreeSeconds)
         const std::size_t n = std::min(block, signal.samples.size() - at);
         decoder.feed(std::span(signal.samples).subspan(at, n));
         for (const auto &event : decoder.takeEvents())
-            if (event.kind == EventKind::Beacon && std::abs(event.startS - first.startS) < 1)
+            if (siggen::readsLine(event, first))
                 reportedAt = static_cast<double>(at + n) / signal.sampleRate;
     }
     ASSERT_GE(reportedAt, 0) << "never reported before the end";

@@ -1,5 +1,6 @@
 #include "tools/siggen/beacon_signal.h"
 
+#include "decoder/beacon_line.h"
 #include "tools/siggen/morse_code.h"
 
 #include <algorithm>
@@ -94,37 +95,15 @@ private:
     double m_time;
 };
 
-// The compact beacon line (blanks removed, upper case) when it has the beacon's 22 characters.
-std::string compactBeacon(const std::string &line)
-{
-    std::string compact;
-    for (char c : line)
-        if (c != ' ' && c != '\t')
-            compact += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    return compact.size() == 22 ? compact : std::string();
-}
-
-// Canonical form "ON01TR 00 A0 7F 28 14 6E 70 78"; other texts stay as they are.
-std::string canonicalBeacon(const std::string &line)
-{
-    const std::string compact = compactBeacon(line);
-    if (compact.empty())
-        return line;
-    std::string text = compact.substr(0, 6);
-    for (std::size_t i = 6; i < 22; i += 2)
-        text += ' ' + compact.substr(i, 2);
-    return text;
-}
-
 // The text as keyed: blanks (word gaps) where the layout has them.
 std::string keyedBeaconText(const std::string &line, const Layout &layout)
 {
-    const std::string compact = compactBeacon(line);
-    if (compact.empty())
+    const std::string compact = corvessa::compactLine(line);
+    if (compact.size() != corvessa::BeaconLineLength)
         return line;
-    std::string text = compact.substr(0, 6);
-    for (std::size_t i = 6; i < 22; i += 2) {
-        if (i == 6 ? layout.identifierGap : layout.pairGaps)
+    std::string text = compact.substr(0, corvessa::BeaconIdentifierLength);
+    for (std::size_t i = corvessa::BeaconIdentifierLength; i < corvessa::BeaconLineLength; i += 2) {
+        if (i == corvessa::BeaconIdentifierLength ? layout.identifierGap : layout.pairGaps)
             text += ' ';
         text += compact.substr(i, 2);
     }
@@ -189,8 +168,9 @@ BeaconSignal::BeaconSignal(const Options &options)
             const double start = keyer.send(morseSymbols(keyed), m_marks);
             if (start < 0)
                 continue;
-            m_truth.push_back({options.content == Content::Beacon ? canonicalBeacon(line) : line,
-                               start, m_marks.back().endS, 0});
+            m_truth.push_back(
+                {options.content == Content::Beacon ? corvessa::canonicalBeaconLine(line) : line,
+                 start, m_marks.back().endS, 0});
         }
         endS = (m_marks.empty() ? options.leadInS : m_marks.back().endS) + options.tailS;
     }

@@ -1,7 +1,5 @@
 #include "tools/siggen/morse_code.h"
 
-#include "cw/morse_code.h"
-
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -9,6 +7,22 @@
 
 namespace siggen {
 namespace {
+
+// Written out here rather than taken from the decoder, so that a wrong entry in the decoder's
+// table makes the generated signals and the decoder disagree.
+constexpr std::array<std::pair<char, std::string_view>, 52> MorseTable{{
+    {'A', ".-"},     {'B', "-..."},    {'C', "-.-."},   {'D', "-.."},    {'E', "."},
+    {'F', "..-."},   {'G', "--."},     {'H', "...."},   {'I', ".."},     {'J', ".---"},
+    {'K', "-.-"},    {'L', ".-.."},    {'M', "--"},     {'N', "-."},     {'O', "---"},
+    {'P', ".--."},   {'Q', "--.-"},    {'R', ".-."},    {'S', "..."},    {'T', "-"},
+    {'U', "..-"},    {'V', "...-"},    {'W', ".--"},    {'X', "-..-"},   {'Y', "-.--"},
+    {'Z', "--.."},   {'0', "-----"},   {'1', ".----"},  {'2', "..---"},  {'3', "...--"},
+    {'4', "....-"},  {'5', "....."},   {'6', "-...."},  {'7', "--..."},  {'8', "---.."},
+    {'9', "----."},  {'.', ".-.-.-"},  {',', "--..--"}, {'?', "..--.."}, {'/', "-..-."},
+    {'=', "-...-"},  {'+', ".-.-."},   {'-', "-....-"}, {'(', "-.--."},  {')', "-.--.-"},
+    {':', "---..."}, {'\'', ".----."}, {'"', ".-..-."}, {'@', ".--.-."}, {'!', "-.-.--"},
+    {';', "-.-.-."}, {'&', ".-..."},
+}};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> Prosigns{{
     {"SK", "...-.-"},
@@ -55,10 +69,12 @@ std::string randomNumber(Random &random, unsigned digits)
 
 std::string_view morseCode(char c)
 {
-    // The decoder's alphabet: what the generator sends is what the decoder can read.
-    return cw::MorseCode::code(c);
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const auto &[text, code] : MorseTable)
+        if (text == upper)
+            return code;
+    return {};
 }
-
 std::vector<std::string> morseSymbols(std::string_view text)
 {
     std::vector<std::string> symbols;

@@ -1,14 +1,16 @@
-#include "cw/transcript.h"
+#include "cli/transcript.h"
 
+#include "cli/terminal_safe_text.h"
 #include "cw/cw_decoder.h"
+#include "decoder/beacon_line.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace cw {
+namespace corvessa {
 
-Heard Heard::of(const Event &event)
+Heard Heard::of(const cw::Event &event)
 {
     return {event.startS, event.toneHz, event.wpm, event.confidence};
 }
@@ -22,18 +24,9 @@ std::string clockText(double seconds)
     return text;
 }
 
-std::string canonicalBeacon(std::string_view line)
+std::string fileComment(std::string_view name)
 {
-    std::string compact;
-    for (const char c : line)
-        if (c != ' ' && c != '\t')
-            compact += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (compact.size() != 22)
-        return std::string(line);
-    std::string text = compact.substr(0, 6);
-    for (std::size_t i = 6; i < 22; i += 2)
-        text += ' ' + compact.substr(i, 2);
-    return text;
+    return "# " + terminalSafeText(name);
 }
 
 std::string heardComment(std::string_view when, const Heard &heard)
@@ -56,21 +49,22 @@ std::string textComment(std::string_view line, std::string_view when)
     return "# heard: " + std::string(line) + "  (" + std::string(when) + ")";
 }
 
-void appendEventLines(std::vector<std::string> &lines, const Event &event, std::string_view when)
+void appendEventLines(std::vector<std::string> &lines, const cw::Event &event,
+                      std::string_view when)
 {
     const Heard heard = Heard::of(event);
     switch (event.kind) {
-    case EventKind::Beacon:
+    case cw::EventKind::Beacon:
         lines.push_back(heardComment(when, heard));
-        lines.push_back(canonicalBeacon(event.text));
+        lines.push_back(canonicalBeaconLine(event.text));
         break;
-    case EventKind::Doubtful:
+    case cw::EventKind::Doubtful:
         lines.push_back(doubtfulComment(event.text, when, heard));
         break;
-    case EventKind::Text:
+    case cw::EventKind::Text:
         lines.push_back(textComment(event.text, when));
         break;
     }
 }
 
-} // namespace cw
+} // namespace corvessa

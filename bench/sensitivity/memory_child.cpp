@@ -1,0 +1,108 @@
+#include "bench/sensitivity/memory_child.h"
+
+#include "cw/cw_decoder.h"
+#include "tools/siggen/beacon_signal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace sensitivity {
+
+namespace {
+
+struct ChildReport
+{
+    long maxRssKb = 0;
+    std::string output;
+};
+
+ChildReport runChild(const char *self, const Settings &settings, bool generateOnly)
+{
+    ChildReport report;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return report;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        const std::string hours = std::to_string(settings.memoryHours);
+        const std::string rate = std::to_string(settings.memoryRate);
+        execl(self, self, generateOnly ? ChildGenerateOption : ChildDecodeOption, hours.c_str(),
+              rate.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        report.output.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    report.maxRssKb = usage.ru_maxrss;
+    return report;
+}
+
+} // namespace
+
+int memoryChild(double hours, double rate, bool generateOnly)
+{
+    siggen::Options options;
+    options.sampleRate = rate;
+    options.snrDb = 3;
+    options.lineCount = static_cast<int>(hours * 3600 / 22.5);
+    siggen::BeaconSignal source(options);
+    std::vector<float> block(4096);
+    std::size_t beacons = 0;
+    std::unique_ptr<cw::Decoder> decoder;
+    if (!generateOnly)
+        decoder = std::make_unique<cw::Decoder>(rate);
+    double decodeSeconds = 0;
+    while (const std::size_t n = source.read(block)) {
+        if (decoder) {
+            const auto before = std::chrono::steady_clock::now();
+            decoder->feed(std::span(block).first(n));
+            for (const auto &event : decoder->takeEvents())
+                beacons += event.kind == cw::EventKind::Beacon;
+            decodeSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        }
+    }
+    if (decoder) {
+        decoder->finish();
+        for (const auto &event : decoder->takeEvents())
+            beacons += event.kind == cw::EventKind::Beacon;
+    }
+    std::printf("%zu %zu %.3f %.1f\n", beacons, source.truth().size(), decodeSeconds,
+                source.durationS());
+    return 0;
+}
+
+void printMemory(const char *self, const Settings &settings)
+{
+    const ChildReport alone = runChild(self, settings, true);
+    const ChildReport decoding = runChild(self, settings, false);
+    unsigned long beacons = 0;
+    unsigned long lines = 0;
+    double seconds = 0;
+    double duration = 0;
+    std::sscanf(decoding.output.c_str(), "%lu %lu %lf %lf", &beacons, &lines, &seconds, &duration);
+    std::printf("Memory: a %.1f-hour recording at %g Hz fed block by block: peak RSS %.1f MB "
+                "decoding, %.1f MB generating alone",
+                duration / 3600, settings.memoryRate, static_cast<double>(decoding.maxRssKb) / 1024,
+                static_cast<double>(alone.maxRssKb) / 1024);
+    if (seconds > 0)
+        std::printf("; %lu of %lu lines at +3 dB, decoded %.0f times faster than real time",
+                    beacons, lines, duration / seconds);
+    std::printf("\n");
+}
+
+} // namespace sensitivity

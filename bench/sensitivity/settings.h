@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+namespace sensitivity {
+
+/// What one run of the sensitivity benchmark measures, from its command line.
+struct Settings
+{
+    int linesPerStep = 20;
+    double rate = 8000; ///< Hz
+    double falseMinutes = 5;
+    double memoryHours = 2;
+    double memoryRate = 48000; ///< Hz
+    unsigned long long seed = 1;
+    std::vector<double> snrs{10, 7, 4, 1, -2, -3.5, -5, -6.5, -8, -9.5};
+};
+
+} // namespace sensitivity
