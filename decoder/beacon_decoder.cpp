@@ -507,8 +507,7 @@ std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameSto
 {
     LineContext context;
     return decodePieces(
-        text, [text](std::size_t start) { return text.find("\r\n", start); }, 2, store,
-        context);
+        text, [text](std::size_t start) { return text.find("\r\n", start); }, 2, store, context);
 }
 
 std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,

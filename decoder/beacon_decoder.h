@@ -22,8 +22,8 @@ std::optional<std::string_view> satelliteLabel(std::string_view identifier);
 std::int32_t parseHexByte(std::string_view text);
 
 /// Decodes one line (without its line end) into frame, its time unknown. Returns false, leaving
-/// frame untouched, when the line is not a beacon line. Blanks are dropped and letters upper-cased first; a beacon
-/// line then has exactly 22 characters (code points) and starts with "ON0".
+/// frame untouched, when the line is not a beacon line. Blanks are dropped and letters upper-cased
+/// first; a beacon line then has exactly 22 characters (code points) and starts with "ON0".
 bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame);
 
 /// Decodes a whole text whose lines are separated by CR LF (a lone CR or LF does not end a
