@@ -28,16 +28,17 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace corvessa {
 
@@ -92,10 +93,7 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     m_channelPanel->setChannelCaptions();
     applySettings(programFolder, configFolder);
 
-    // Sound (recordings, listening live) in a dock below: the client area keeps its look.
-    m_audio = new AudioDock(m_beaconInput, m_statusLine, this);
-    addDockWidget(Qt::BottomDockWidgetArea, m_audio);
-    menuBar()->insertMenu(m_infoAction, m_audio->menu());
+    createAudioDock();
     // A drop-down is a window of its own and takes no font from the bar it drops from; the bar
     // makes some (its overflow menu) only when shown, so every menu gets the bar's font.
     QApplication::setFont(menuBar()->font(), "QMenu");
@@ -136,10 +134,9 @@ void Form1::createMenus()
 
 void Form1::createInput()
 {
-    auto *input = new BeaconInput(m_clientArea);
-    connect(input, &BeaconInput::pasteRefused, this,
+    m_beaconInput = new BeaconInput(m_clientArea);
+    connect(m_beaconInput, &BeaconInput::pasteRefused, this,
             [this](const QString &message) { showError(message, QStringLiteral("PasteRefused")); });
-    m_beaconInput = input;
     m_beaconInput->setObjectName(QStringLiteral("Text8"));
     m_beaconInput->setGeometry(twipsRect(120, 0, 9735, 1335));
     m_beaconInput->setFont(fixedFont(9));
@@ -221,6 +218,7 @@ void Form1::createStatusRow()
             showDecodedFrames();
     });
     connect(m_loader, &LogLoader::filling, m_decoder, &DocumentDecoder::reserve);
+    connect(m_loader, &LogLoader::filling, this, [this] { m_heardLinesInBox = false; });
     connect(m_loader, &LogLoader::finished, this, [this] {
         showLoading(false);
         m_statusLine->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
@@ -233,6 +231,19 @@ void Form1::createStatusRow()
     m_captureBuffer->setGeometry(twipsRect(10680, 360, 855, 495));
     m_captureBuffer->setAccessibleName(tr("Screenshot buffer"));
     m_captureBuffer->hide();
+}
+
+void Form1::createAudioDock()
+{
+    // Sound (recordings, listening live) in a dock below: the client area keeps its look.
+    m_audio = new AudioDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_audio);
+    menuBar()->insertMenu(m_infoAction, m_audio->menu());
+    connect(m_audio, &AudioDock::linesHeard, this, [this](const QStringList &lines) {
+        m_beaconInput->appendLines(lines);
+        m_heardLinesInBox = true;
+    });
+    connect(m_audio, &AudioDock::statusMessage, m_statusLine, &QLineEdit::setText);
 }
 
 void Form1::applySettings(const std::filesystem::path &programFolder,
@@ -303,7 +314,29 @@ bool Form1::openFile(const QString &path)
         m_audio->openRecording(path);
         return true;
     }
+    if (!mayReplaceText(path))
+        return false;
+    // The rest of a recording would land inside the log.
+    m_audio->cancelRecording();
     return m_loader->start(path);
+}
+
+bool Form1::mayReplaceText(const QString &path)
+{
+    if (!m_heardLinesInBox || m_beaconInput->document()->isEmpty() || !QFileInfo(path).isFile())
+        return true;
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         tr("The box holds lines heard or decoded from sound, which are kept "
+                            "nowhere else. Replace them with %1?")
+                             .arg(QDir::toNativeSeparators(path)),
+                         QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("ReplaceHeardLines"));
+    if (m_audio->isDecodingRecording())
+        question.setInformativeText(tr("The recording being decoded stops."));
+    QPushButton *replace = question.addButton(tr("Replace"), QMessageBox::AcceptRole);
+    question.setDefaultButton(question.addButton(QMessageBox::Cancel));
+    question.exec();
+    return question.clickedButton() == replace;
 }
 
 void Form1::showLoading(bool loading)

@@ -1,14 +1,13 @@
 #include "audio/audio_reader.h"
 #include "audio/read_ahead.h"
+#include "tests/support/tone_dft.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 
 #include <cmath>
-#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <optional>
 #include <sndfile.h>
 #include <string>
@@ -98,13 +97,8 @@ ReadAll readAll(const fs::path &path, std::size_t aheadDepth = 0)
 double toneAmplitude(const std::vector<float> &samples, double rate, double hz, double fromS,
                      double toS)
 {
-    std::complex<double> sum;
-    const auto first = static_cast<std::size_t>(fromS * rate);
-    const auto last = std::min(samples.size(), static_cast<std::size_t>(toS * rate));
-    for (std::size_t i = first; i < last; ++i)
-        sum += static_cast<double>(samples[i]) *
-               std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
-    return 2 * std::abs(sum) / static_cast<double>(last - first);
+    return corvessa::test::toneAmplitude(samples, hz, rate, static_cast<std::size_t>(fromS * rate),
+                                         static_cast<std::size_t>(toS * rate));
 }
 
 struct FormatCase
