@@ -11,11 +11,11 @@
 #include "ui/telemetry_forwarding.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
 using corvessa::Form1;
@@ -99,15 +99,17 @@ void RecordingTimesTest::forwardingSendsTheFramesHeardOnce()
     auto *forward = window.findChild<QAction *>(QStringLiteral("ForwardFrames"));
     QVERIFY(forward);
     QVERIFY(!forward->isChecked());
+    QSignalSpy said(window.forwarding(), &corvessa::TelemetryForwarding::statusMessage);
     forward->trigger();
     decode(window, m_recording);
     QTRY_COMPARE(m_server.requests().size(), 2U);
     QVERIFY(m_server.requests()[0].body.starts_with(
         "noradID=12345&source=ON4ABC&timestamp=2017-06-03T09%3A12%3A"));
     QVERIFY(m_server.requests()[1].body.starts_with("noradID=23456&"));
-    auto *status = window.findChild<QLineEdit *>(QStringLiteral("Text7"));
-    QTRY_VERIFY2(status->text().startsWith(QStringLiteral("sent ON02TR 2017-06-03T09:12:")),
-                 qPrintable(status->text()));
+    // The status line hears what was sent (the recording's own news may follow it).
+    QTRY_VERIFY(std::any_of(said.cbegin(), said.cend(), [](const QList<QVariant> &message) {
+        return message.at(0).toString().startsWith(QStringLiteral("sent ON02TR 2017-06-03T09:12:"));
+    }));
 
     // The same recording again: its frames were sent already.
     decode(window, m_recording);
