@@ -194,6 +194,7 @@ void AudioDock::connectRecording()
 {
     connect(m_recording, &RecordingDecoder::linesReady, this, &AudioDock::linesHeard);
     connect(m_recording, &RecordingDecoder::progressChanged, this, &AudioDock::showProgress);
+    connect(m_recording, &RecordingDecoder::beaconHeard, this, &AudioDock::beaconHeard);
     connect(m_recording, &RecordingDecoder::finished, this, [this](int beacons, int doubtful) {
         const QString name = recordingName();
         const QString decoded = beacons == 1
@@ -230,12 +231,12 @@ QString AudioDock::recordingName() const
     return oneLine(QFileInfo(m_recording->path()).fileName());
 }
 
-void AudioDock::openRecording(const QString &path)
+void AudioDock::openRecording(const QString &path, std::optional<UtcTime> start)
 {
     cancelRecording();
     m_cancelButton->show();
     m_escape->setEnabled(true);
-    m_recording->start(path);
+    m_recording->start(path, start);
     emit statusMessage(tr("Decoding %1…").arg(recordingName()));
 }
 
@@ -363,6 +364,7 @@ void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
     // Screen readers speak the status line as it changes: each beacon is named there.
     ++m_beaconsHeard;
     const std::string line = canonicalBeaconLine(event.text);
+    emit beaconHeard(toQString(line), whenUtc.toMSecsSinceEpoch());
     const std::string_view identifier = beaconIdentifierOf(line);
     const auto label = satelliteLabel(identifier);
     emit statusMessage(tr("Beacon %1 from %2: %3")

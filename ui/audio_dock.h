@@ -1,7 +1,10 @@
 #pragma once
 
+#include "decoder/utc_time.h"
+
 #include <QDockWidget>
 #include <QStringList>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -44,8 +47,9 @@ public:
     RecordingDecoder *recordingDecoder() const { return m_recording; }
 
     /// Decodes the sound file at path in the background, its text copy leaving through
-    /// linesHeard(). A recording still decoding is cancelled first.
-    void openRecording(const QString &path);
+    /// linesHeard(), timed by the clock from `start` (UTC) when that is known. A recording
+    /// still decoding is cancelled first.
+    void openRecording(const QString &path, std::optional<UtcTime> start = std::nullopt);
     /// Stops decoding a recording: the lines handed over so far stay, followed by a comment
     /// line that says where the decoding stopped.
     void cancelRecording();
@@ -60,6 +64,9 @@ signals:
     void linesHeard(const QStringList &lines);
     /// What happens now, for the status line.
     void statusMessage(const QString &text);
+    /// A beacon line (canonical text) heard live or in a recording whose start is known, at
+    /// `utcMs` (ms since the Unix epoch): the frames that may be forwarded.
+    void beaconHeard(const QString &line, qint64 utcMs);
 
 private:
     void createMenu();

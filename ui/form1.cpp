@@ -19,6 +19,7 @@
 #include "ui/history_chart.h"
 #include "ui/log_loader.h"
 #include "ui/recording_decoder.h"
+#include "ui/telemetry_forwarding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -244,6 +246,13 @@ void Form1::createAudioDock()
         m_heardLinesInBox = true;
     });
     connect(m_audio, &AudioDock::statusMessage, m_statusLine, &QLineEdit::setText);
+
+    // Forwarding the frames heard, from the Audio menu.
+    m_audio->menu()->addSeparator();
+    m_audio->menu()->addAction(m_forwarding->action());
+    connect(m_forwarding, &TelemetryForwarding::statusMessage, m_statusLine, &QLineEdit::setText);
+    connect(m_audio, &AudioDock::beaconHeard, m_forwarding,
+            [this](const QString &line, qint64 utcMs) { m_forwarding->heard(line, {utcMs}); });
 }
 
 void Form1::applySettings(const std::filesystem::path &programFolder,
@@ -255,6 +264,7 @@ void Form1::applySettings(const std::filesystem::path &programFolder,
     m_screenshotExporter = new ScreenshotExporter(this, m_screenshotButton, m_statusLine, this);
     m_screenshotExporter->setImagePath(QString::fromStdString(settings.imagePath),
                                        settings.imagePathFromFile);
+    m_forwarding = new TelemetryForwarding(settings, userDataFolder(), this);
 }
 
 void Form1::centreOnScreen()
@@ -311,7 +321,11 @@ void Form1::plotChannel(int channel)
 bool Form1::openFile(const QString &path)
 {
     if (RecordingDecoder::isRecording(path)) {
-        m_audio->openRecording(path);
+        QString note;
+        const auto start = recordingStart(path, note);
+        m_audio->openRecording(path, start);
+        if (!note.isEmpty())
+            m_statusLine->setText(note);
         return true;
     }
     if (!mayReplaceText(path))
@@ -319,6 +333,33 @@ bool Form1::openFile(const QString &path)
     // The rest of a recording would land inside the log.
     m_audio->cancelRecording();
     return m_loader->start(path);
+}
+
+std::optional<UtcTime> Form1::recordingStart(const QString &path, QString &note)
+{
+    const RecordingStart named = recordingStartFromName(QFile::encodeName(path).toStdString());
+    if (named.time)
+        return named.time;
+    note = QString::fromStdString(named.problem);
+    // A time is asked for only where it is of use; otherwise lines keep their place in the file.
+    if (!m_forwarding->isOn() && m_historyChart->axis() != HistoryChart::Axis::Utc)
+        return std::nullopt;
+    bool given = false;
+    const QString text =
+        QInputDialog::getText(this, tr("Start of the recording"),
+                              tr("When did %1 start, in UTC (such as 2017-06-03T09:12:00Z)?\n"
+                                 "Leave it empty when you do not know: its frames then have "
+                                 "no time and are not forwarded.")
+                                  .arg(QFileInfo(path).fileName()),
+                              QLineEdit::Normal, QString(), &given)
+            .trimmed();
+    if (!given || text.isEmpty())
+        return std::nullopt;
+    std::string problem;
+    const auto start = parseStartTime(text.toStdString(), problem);
+    if (!start)
+        note = tr("The recording has no start time: %1").arg(QString::fromStdString(problem));
+    return start;
 }
 
 bool Form1::mayReplaceText(const QString &path)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "decoder/utc_time.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <filesystem>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -21,6 +24,7 @@ class HistoryChart;
 class Info;
 class LogLoader;
 class ScreenshotExporter;
+class TelemetryForwarding;
 
 /// The main window: the beacon input `Text8`, decoded live into the channel panel (`Frame2`)
 /// and the history chart (`Frame1`), the screenshot button `Command1` and the status line
@@ -44,8 +48,12 @@ public:
     /// lines heard live or decoded from a recording, which exist nowhere else, the window asks.
     /// When the file cannot be loaded (no regular file, unreadable, a line no beacon log has), a
     /// message names it and the reason, and the text stays. False when the load failed already
-    /// or the operator kept the text; true when it is done or under way.
+    /// or the operator kept the text; true when it is done or under way. A recording's start
+    /// comes from its SatNOGS name, or is asked for when forwarding or the chart along UTC
+    /// would use it.
     bool openFile(const QString &path);
+    /// Forwarding frames heard to a SiDS server (Audio > Forward frames), owned by the window.
+    TelemetryForwarding *forwarding() const { return m_forwarding; }
     /// What loads files into `Text8`, for tests to answer its question on huge files.
     LogLoader *logLoader() const { return m_loader; }
 
@@ -83,6 +91,8 @@ private:
     void chooseExportFile();
     void showError(const QString &text, const QString &objectName);
     void showLoading(bool loading);
+    /// The UTC start of the recording at path: from its name, or as the person gives it.
+    std::optional<UtcTime> recordingStart(const QString &path, QString &note);
     void createAudioDock();
     bool mayReplaceText(const QString &path);
 
@@ -101,6 +111,7 @@ private:
     QProgressBar *m_loadProgress = nullptr;
     QPushButton *m_loadCancel = nullptr;
     AudioDock *m_audio = nullptr;
+    TelemetryForwarding *m_forwarding = nullptr;
     // The box holds lines heard or decoded from sound since a log last replaced its text.
     bool m_heardLinesInBox = false;
 };

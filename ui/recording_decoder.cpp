@@ -74,7 +74,7 @@ void RecordingDecoder::stopThread()
     }
 }
 
-void RecordingDecoder::start(const QString &path)
+void RecordingDecoder::start(const QString &path, std::optional<UtcTime> start)
 {
     if (m_running)
         cancel();
@@ -99,7 +99,7 @@ void RecordingDecoder::start(const QString &path)
             },
             Qt::QueuedConnection);
     };
-    m_thread = QThread::create([path, channel, post, this] {
+    m_thread = QThread::create([path, start, channel, post, this] {
         int beacons = 0;
         int doubtful = 0;
         int percent = -1;
@@ -118,7 +118,16 @@ void RecordingDecoder::start(const QString &path)
         const SoundResult result = decodeSoundFile(
             QFile::encodeName(path).toStdString(), {},
             [&](const cw::Event &event) {
-                appendEventLines(lines, event, clockText(event.startS));
+                if (start) {
+                    const UtcTime heard = later(*start, event.startS);
+                    appendEventLines(lines, event, commentTimeText(heard));
+                    if (event.kind == cw::EventKind::Beacon) {
+                        const QString line = QString::fromStdString(event.text);
+                        post([this, line, heard] { emit beaconHeard(line, heard.ms); });
+                    }
+                } else {
+                    appendEventLines(lines, event, clockText(event.startS));
+                }
                 beacons += event.kind == cw::EventKind::Beacon;
                 doubtful += event.kind == cw::EventKind::Doubtful;
             },

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "decoder/utc_time.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -29,7 +32,8 @@ public:
     static bool isRecording(const QString &path);
 
     /// Starts decoding the file at path; a decoding still running is cancelled first.
-    void start(const QString &path);
+    /// With `start` (the recording's start, UTC), what is heard is timed by the clock.
+    void start(const QString &path, std::optional<UtcTime> start = std::nullopt);
     /// Stops the decoding: nothing more arrives after cancelled(); lines already handed over
     /// stay with whoever took them.
     void cancel();
@@ -40,6 +44,9 @@ public:
     double decodedS() const { return m_decodedS; }
 
 signals:
+    /// A beacon line (canonical text) heard at `utcMs` (ms since the Unix epoch), when the
+    /// recording's start is known.
+    void beaconHeard(const QString &line, qint64 utcMs);
     /// The next lines of the text copy, in order.
     void linesReady(const QStringList &lines);
     /// Seconds of sound decoded so far, and the share of the file that is, 0 to 100; percent
