@@ -1,5 +1,8 @@
 #include "audio/audio_format.h"
 
+#include "audio/audio_reader.h"
+
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +21,8 @@ bool startsWith(std::span<const unsigned char> head, std::string_view magic, std
     return true;
 }
 
-// Length in bytes of the MPEG audio frame whose header starts at `at`, 0 when it is none.
+} // namespace
+
 std::size_t mpegFrameLength(std::span<const unsigned char> head, std::size_t at)
 {
     if (head.size() < at + 4)
@@ -53,8 +57,6 @@ std::size_t mpegFrameLength(std::span<const unsigned char> head, std::size_t at)
     return perFrame * bitrate / rate + padding;
 }
 
-} // namespace
-
 bool looksLikeAudio(std::span<const unsigned char> head)
 {
     if ((startsWith(head, "RIFF") || startsWith(head, "RIFX") || startsWith(head, "RF64") ||
@@ -72,6 +74,57 @@ bool looksLikeAudio(std::span<const unsigned char> head)
     return length > 0 && mpegFrameLength(head, length) > 0;
 }
 
+std::vector<std::size_t> soundStarts(std::span<const unsigned char> head)
+{
+    std::vector<std::size_t> starts;
+    // A file cut inside its first MPEG frame: one header, and fewer bytes than that frame holds.
+    // A UTF-16 byte order mark (FF FE) makes such a header too, so it never counts.
+    const std::size_t first = mpegFrameLength(head, 0);
+    if (first > head.size() && !startsWith(head, "\xFF\xFE"))
+        starts.push_back(0);
+    const std::size_t last = std::min(head.size(), MaxJunkBytes + 1);
+    for (std::size_t at = 0; at < last; ++at)
+        if ((at > 0 || starts.empty()) && looksLikeAudio(head.subspan(at)))
+            starts.push_back(at);
+    return starts;
+}
+
+bool looksLikeText(std::span<const unsigned char> head)
+{
+    // Tab, line feed, vertical tab, form feed, carriage return and escape are at home in a log.
+    constexpr auto textControl = [](unsigned char c) {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x1B;
+    };
+    std::size_t controls = 0;
+    std::size_t at = 0;
+    while (at < head.size()) {
+        const unsigned char c = head[at];
+        if (c == 0)
+            return false;
+        if (c < 0x20 || c == 0x7F) {
+            controls += !textControl(c);
+            ++at;
+            continue;
+        }
+        const std::size_t length = c < 0x80             ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
+        if (length == 0 || (length == 2 && c < 0xC2) || (length == 4 && c > 0xF4))
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (at + i == head.size())
+                return true; // cut off by the end of the head
+            if ((head[at + i] & 0xC0) != 0x80)
+                return false;
+        }
+        at += length;
+    }
+    // A stray control character or two is still text; a share of one in 64 is not.
+    return controls * 64 <= head.size();
+}
+
 bool isAudioFile(const std::string &path)
 {
     // Only regular files: peeking into a pipe or a device would take bytes nobody gets back.
@@ -79,10 +132,17 @@ bool isAudioFile(const std::string &path)
     if (!std::filesystem::is_regular_file(path, error))
         return false;
     std::ifstream file(path, std::ios::binary);
-    std::array<char, 4096> buffer{};
-    file.read(buffer.data(), buffer.size());
-    const auto count = static_cast<std::size_t>(file.gcount());
-    return looksLikeAudio(std::span(reinterpret_cast<const unsigned char *>(buffer.data()), count));
+    std::vector<char> buffer(HeadBytes);
+    file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::span head(reinterpret_cast<const unsigned char *>(buffer.data()),
+                         static_cast<std::size_t>(file.gcount()));
+    if (soundStarts(head).empty())
+        return false;
+    AudioReader reader(path);
+    std::vector<float> block;
+    if (reader.error().empty() && reader.read(block, 1024))
+        return true;
+    return !looksLikeText(head);
 }
 
 } // namespace audio

@@ -15,9 +15,13 @@ public:
     static constexpr double MinRate = 8000;  // Hz; lower rates are refused
     static constexpr double MaxRate = 48000; // Hz; higher rates are decimated to this or below
 
-    // Opens the file; when it is no sound file (by content), is empty or has a refused rate,
-    // error() says so and read() delivers nothing.
-    explicit AudioReader(const std::string &path);
+    // Largest sample magnitude taken as sound (full scale is 1). Beyond it, and for NaN and
+    // infinities, a sample is bad: it is read as silence, and counted.
+    static constexpr float MaxSampleMagnitude = 1e6F;
+
+    // Opens the file; when it is no sound file (by content), is empty, damaged, cut before its
+    // first sound or has a refused rate, error() says so and read() delivers nothing.
+    explicit AudioReader(std::string path);
     ~AudioReader();
     AudioReader(const AudioReader &) = delete;
     AudioReader &operator=(const AudioReader &) = delete;
@@ -29,6 +33,11 @@ public:
 
     // Empty while all is well, else "<path>: <what is wrong>".
     const std::string &error() const { return m_error; }
+    // Samples (of any channel) read so far that were bad, and when the first of them came.
+    long long badSamples() const { return m_badSamples; }
+    double firstBadS() const { return m_firstBadS; }
+    // "N samples were ... read as silence", for a message or a comment; empty when none were.
+    std::string badSampleNote() const;
     // Output rate in Hz (the file's rate, or that divided by a whole factor above 48 kHz).
     double sampleRate() const { return m_sampleRate; }
     double fileRate() const { return m_fileRate; }
@@ -40,7 +49,9 @@ public:
 
 private:
     void fail(const std::string &what);
+    void open();
     void checkEnd();
+    void dropBadSamples(std::size_t count);
 
     struct Handle;
     std::unique_ptr<Handle> m_handle;
@@ -52,7 +63,9 @@ private:
     int m_channels = 0;
     long long m_frames = -1; // from the header; -1 unknown
     long long m_read = 0;
-    bool m_lossy = false;
+    int m_major = 0; // libsndfile's major format
+    long long m_badSamples = 0;
+    double m_firstBadS = 0;
     std::vector<float> m_interleaved;
     std::vector<float> m_mono;
 };

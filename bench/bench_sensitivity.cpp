@@ -8,79 +8,81 @@
 #include "bench/sensitivity/receivers.h"
 #include "bench/sensitivity/settings.h"
 #include "bench/sensitivity/sweep.h"
+#include "tools/siggen/command_options.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void usage()
-{
-    std::puts(
-        "Usage: corvessa_sensitivity [--lines N] [--rate HZ] [--long] [--false-minutes M]\n"
-        "                            [--memory-hours H] [--memory-rate HZ] [--seed N]\n"
-        "                            [--snr LIST] [--receivers]\n"
-        "Beacon lines decoded exactly per SNR step (key-down tone over noise in 2,500 Hz) by\n"
-        "Corvessa (no hints) and by multimon-ng given tone and speed, on the same audio.\n"
-        "  --lines N          beacon lines per SNR step and pass (20)\n"
-        "  --long             30 minutes of noise and of traffic for false lines (default 5)\n"
-        "  --snr LIST         comma-separated SNR steps in dB\n"
-        "  --receivers        only the table of receiver-like audio (carrier, other station,\n"
-        "                     wide spacing, retune, pauses, AGC, receiver filter, two beacons)\n"
-        "  --memory-hours H   length of the recording for peak memory (2; 0 skips)");
-}
+constexpr const char *Intro =
+    "Usage: corvessa_sensitivity [OPTION ...]\n"
+    "Beacon lines decoded exactly per SNR step (key-down tone over noise in 2,500 Hz) by\n"
+    "Corvessa (no hints) and by multimon-ng given tone and speed, on the same audio.\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // A memory child is started by the program itself with two numbers.
+    if (argc == 4 && (std::string(argv[1]) == sensitivity::ChildDecodeOption ||
+                      std::string(argv[1]) == sensitivity::ChildGenerateOption)) {
+        return sensitivity::memoryChild(std::atof(argv[2]), std::atof(argv[3]),
+                                        std::string(argv[1]) == sensitivity::ChildGenerateOption);
+    }
+
     sensitivity::Settings settings;
     bool receiversOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                usage();
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == sensitivity::ChildDecodeOption || arg == sensitivity::ChildGenerateOption) {
-            const double hours = std::stod(value());
-            return sensitivity::memoryChild(hours, std::stod(value()),
-                                            arg == sensitivity::ChildGenerateOption);
-        }
-        if (arg == "--lines")
-            settings.linesPerStep = std::stoi(value());
-        else if (arg == "--rate")
-            settings.rate = std::stod(value());
-        else if (arg == "--long")
-            settings.falseMinutes = 30;
-        else if (arg == "--false-minutes")
-            settings.falseMinutes = std::stod(value());
-        else if (arg == "--memory-hours")
-            settings.memoryHours = std::stod(value());
-        else if (arg == "--memory-rate")
-            settings.memoryRate = std::stod(value());
-        else if (arg == "--receivers")
-            receiversOnly = true;
-        else if (arg == "--seed")
-            settings.seed = std::stoull(value());
-        else if (arg == "--snr") {
-            settings.snrs.clear();
-            std::string list = value() + ",";
-            for (std::size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
-                 at = comma + 1)
-                settings.snrs.push_back(std::stod(list.substr(at, comma - at)));
-        } else {
-            usage();
-            return arg == "--help" ? 0 : 2;
-        }
+    bool help = false;
+    const std::vector<siggen::CommandOption> table{
+        {"lines", "N", "beacon lines per SNR step and pass (20)",
+         siggen::integerInto(settings.linesPerStep)},
+        {"rate", "HZ", "sample rate of the sweep (8000)", siggen::numberInto(settings.rate)},
+        {"long", "", "30 minutes of noise and of traffic for false lines (default 5)",
+         [&settings](const std::string &) {
+             settings.falseMinutes = 30;
+             return true;
+         }},
+        {"false-minutes", "M", "minutes of noise and of traffic for false lines",
+         siggen::numberInto(settings.falseMinutes)},
+        {"memory-hours", "H", "length of the recording for peak memory (2; 0 skips)",
+         siggen::numberInto(settings.memoryHours)},
+        {"memory-rate", "HZ", "sample rate of that recording (48000)",
+         siggen::numberInto(settings.memoryRate)},
+        {"seed", "N", "random seed (1)", siggen::seedInto(settings.seed)},
+        {"snr", "LIST", "comma-separated SNR steps in dB", siggen::numbersInto(settings.snrs)},
+        {"impaired-snr", "LIST",
+         "the same for the table of fading, nulls, dropouts, jitter and weight",
+         siggen::numbersInto(settings.impairedSnrs)},
+        {"receivers", "",
+         "only the table of receiver-like audio (carrier, other station, wide spacing, retune, "
+         "pauses, AGC, receiver filter, two beacons)",
+         [&receiversOnly](const std::string &) {
+             receiversOnly = true;
+             return true;
+         }},
+        {"help", "", "show this help",
+         [&help](const std::string &) {
+             help = true;
+             return true;
+         }},
+    };
+    std::vector<std::string> operands;
+    std::string error;
+    const bool parsed = siggen::parseCommandLine(argc, argv, table, operands, error);
+    if (help || !parsed || !operands.empty() || settings.linesPerStep < 1 || settings.rate < 8000 ||
+        settings.rate > 48000) {
+        if (!help)
+            std::fprintf(stderr, "corvessa_sensitivity: %s\n",
+                         error.empty() ? "bad arguments" : error.c_str());
+        std::fprintf(help ? stdout : stderr, "%s%s", Intro, siggen::optionHelp(table).c_str());
+        return help ? 0 : 2;
     }
 
     const bool multimon = sensitivity::haveMultimon();
@@ -94,6 +96,9 @@ int main(int argc, char **argv)
         return 0;
     }
     const sensitivity::StepResult white20 = sensitivity::printSweep(settings, multimon, folder);
+    std::printf("\nWhat a tumbling satellite, a recorder and a keyer do to the keying:\n\n");
+    sensitivity::printSweep(settings, multimon, folder, sensitivity::impairedScenarios(),
+                            settings.impairedSnrs);
     sensitivity::printReceiverSweep(settings, multimon, folder);
     sensitivity::printFalseLines(settings, multimon, folder);
 

@@ -1,11 +1,7 @@
 // A quick scan of the CW decoder for tuning: beacon lines decoded exactly over SNR for one
 // generated scenario, with every event listed on request. Not a test; prints a table.
 //
-//   cw_scan [--wpm W] [--tone HZ] [--rate HZ] [--lines N] [--snr LIST] [--s-curve HZ]
-//           [--doppler HZ/S] [--fade DB] [--fade-rate HZ] [--nulls DB] [--null-ms MIN,MAX]
-//           [--null-every MIN,MAX] [--dropout-ms MIN,MAX] [--jitter F] [--weight W] [--prefix TEXT]
-//           [--unspaced] [--separator pause|bt|ar] [--seed N] [--events] [--gap-wpm W]
-//           [--carrier DB] [--station DB] [--second-beacon] [--hint-tone] [--hint-wpm]
+//   cw_scan [SIGNAL OPTIONS, as corvessa-siggen's] [--files N] [--snr LIST] [--events]
 //
 // --carrier adds a steady carrier DB above the beacon 350 Hz above its tone, --station
 // another station keying traffic DB above the beacon 420 Hz below it, --second-beacon another
@@ -14,13 +10,13 @@
 
 #include "cw/cw_decoder.h"
 #include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/command_options.h"
+#include "tools/siggen/line_score.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,84 +33,40 @@ int main(int argc, char **argv)
     bool secondBeacon = false;
     bool hintTone = false;
     bool hintWpm = false;
-    double fadeRate = 0.15;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        // "MIN,MAX" into two numbers, scaled.
-        const auto range = [&](double &low, double &high, double scale) {
-            const auto text = value();
-            const auto comma = text.find(',');
-            low = std::stod(text.substr(0, comma)) * scale;
-            high = comma == std::string::npos ? low : std::stod(text.substr(comma + 1)) * scale;
+    options.fadeRateHz = 0.15;
+    std::vector<siggen::CommandOption> table = siggen::signalOptions(options);
+    // The SNR is swept here: one list instead of the signal's single value.
+    std::erase_if(table, [](const siggen::CommandOption &entry) { return entry.name == "snr"; });
+    table.push_back({"files", "N", "files per SNR step (5)", siggen::integerInto(files)});
+    table.push_back(
+        {"snr", "LIST", "comma-separated SNR steps in dB (10,0,-3)", siggen::numbersInto(snrs)});
+    table.push_back(
+        {"events", "", "list every event and the lines sent", [&events](const std::string &) {
+             events = true;
+             return true;
+         }});
+    const auto flag = [](bool &target) {
+        return [&target](const std::string &) {
+            target = true;
+            return true;
         };
-        if (arg == "--wpm")
-            options.wpm = std::stod(value());
-        else if (arg == "--tone")
-            options.toneHz = std::stod(value());
-        else if (arg == "--rate")
-            options.sampleRate = std::stod(value());
-        else if (arg == "--files")
-            files = std::stoi(value());
-        else if (arg == "--lines")
-            options.lineCount = std::stoi(value());
-        else if (arg == "--s-curve")
-            options.driftHalfSpanHz = std::stod(value());
-        else if (arg == "--doppler")
-            options.driftHzPerS = std::stod(value());
-        else if (arg == "--fade") {
-            options.fadeDepthDb = std::stod(value());
-        } else if (arg == "--fade-rate")
-            fadeRate = std::stod(value());
-        else if (arg == "--nulls")
-            options.nullDepthDb = std::stod(value());
-        else if (arg == "--null-ms")
-            range(options.nullMinS, options.nullMaxS, 0.001);
-        else if (arg == "--null-every")
-            range(options.nullEveryMinS, options.nullEveryMaxS, 1);
-        else if (arg == "--dropout-ms")
-            range(options.dropoutMinS, options.dropoutMaxS, 0.001);
-        else if (arg == "--jitter")
-            options.jitter = std::stod(value());
-        else if (arg == "--weight")
-            options.weight = std::stod(value());
-        else if (arg == "--prefix")
-            options.layout.prefix = value();
-        else if (arg == "--unspaced")
-            options.layout.pairGaps = options.layout.identifierGap = false;
-        else if (arg == "--separator") {
-            const auto v = value();
-            options.layout.separator = v == "bt"   ? siggen::Separator::Break
-                                       : v == "ar" ? siggen::Separator::EndOfMessage
-                                                   : siggen::Separator::LongPause;
-        } else if (arg == "--seed")
-            options.seed = std::stoull(value());
-        else if (arg == "--events")
-            events = true;
-        else if (arg == "--gap-wpm")
-            options.gapWpm = std::stod(value());
-        else if (arg == "--carrier")
-            carrierDb = std::stod(value());
-        else if (arg == "--station")
-            stationDb = std::stod(value());
-        else if (arg == "--second-beacon")
-            secondBeacon = true;
-        else if (arg == "--hint-tone")
-            hintTone = true;
-        else if (arg == "--hint-wpm")
-            hintWpm = true;
-        else if (arg == "--snr") {
-            snrs.clear();
-            std::stringstream list(value());
-            std::string item;
-            while (std::getline(list, item, ','))
-                snrs.push_back(std::stod(item));
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-            return 2;
-        }
+    };
+    table.push_back({"carrier", "DB", "a steady carrier this far above the beacon, 350 Hz above it",
+                     siggen::numberInto(carrierDb)});
+    table.push_back({"station", "DB", "another station keying traffic, 420 Hz below the beacon",
+                     siggen::numberInto(stationDb)});
+    table.push_back({"second-beacon", "", "another beacon 600 Hz above", flag(secondBeacon)});
+    table.push_back({"hint-tone", "", "give the decoder the beacon's tone", flag(hintTone)});
+    table.push_back({"hint-wpm", "", "give the decoder the beacon's speed", flag(hintWpm)});
+    std::vector<std::string> operands;
+    std::string error;
+    if (!siggen::parseCommandLine(argc, argv, table, operands, error) || !operands.empty() ||
+        files < 1 || options.sampleRate < 8000 || options.sampleRate > 48000) {
+        std::fprintf(stderr, "cw_scan: %s\nOptions:\n%s",
+                     error.empty() ? "bad arguments" : error.c_str(),
+                     siggen::optionHelp(table).c_str());
+        return 2;
     }
-    options.fadeRateHz = fadeRate;
     std::printf("| SNR dB | exact | lines | wrong beacons | doubtful | x real time "
                 "|\n|---|---|---|---|---|---|\n");
     for (const double snr : snrs) {
@@ -181,25 +133,19 @@ int main(int argc, char **argv)
             const auto found = decoder.takeEvents();
             seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
             audio += static_cast<double>(signal.samples.size()) / signal.sampleRate;
-            lines += static_cast<int>(signal.truth.size());
-            for (const auto &event : found) {
-                if (events)
+            const siggen::LineScore score = siggen::scoreLines(signal.truth, found);
+            lines += score.sent;
+            exact += score.exact;
+            wrong += score.wrong;
+            doubtful += score.doubtful;
+            if (events)
+                for (const auto &event : found)
                     std::printf("  %s %7.2f-%7.2f %.3f %6.1f Hz %4.1f WPM %s\n",
                                 event.kind == cw::EventKind::Beacon     ? "B"
                                 : event.kind == cw::EventKind::Doubtful ? "D"
                                                                         : "T",
                                 event.startS, event.endS, event.confidence, event.toneHz, event.wpm,
                                 event.text.c_str());
-                if (event.kind == cw::EventKind::Doubtful)
-                    ++doubtful;
-                if (event.kind != cw::EventKind::Beacon)
-                    continue;
-                bool match = false;
-                for (const auto &truth : signal.truth)
-                    match = match ||
-                            (truth.text == event.text && std::abs(truth.startS - event.startS) < 1);
-                match ? ++exact : ++wrong;
-            }
             if (events)
                 for (const auto &truth : signal.truth)
                     std::printf("  truth %7.2f-%7.2f %s\n", truth.startS, truth.endS,

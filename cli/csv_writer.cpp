@@ -7,9 +7,9 @@
 
 namespace corvessa {
 
-CsvWriter::CsvWriter(std::FILE *out) : m_out(out)
+CsvWriter::CsvWriter(std::FILE *out, CsvTime time) : m_out(out), m_time(time)
 {
-    appendFrameCsv(m_row, CsvHeader::With, 1, {});
+    appendFrameCsv(m_row, CsvHeader::With, 1, {}, m_time);
     std::fwrite(m_row.data(), 1, m_row.size(), m_out);
 }
 
@@ -17,7 +17,8 @@ void CsvWriter::write(std::int64_t number, const TelemetryFrame &frame,
                       const std::optional<AudioOrigin> & /*origin*/)
 {
     m_row.clear();
-    appendFrameCsv(m_row, CsvHeader::Without, number, std::span<const TelemetryFrame>(&frame, 1));
+    appendFrameCsv(m_row, CsvHeader::Without, number, std::span<const TelemetryFrame>(&frame, 1),
+                   m_time);
     std::fwrite(m_row.data(), 1, m_row.size(), m_out);
 }
 

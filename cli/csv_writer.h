@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/frame_writer.h"
+#include "decoder/frame_csv.h"
 
 #include <string>
 
@@ -10,13 +11,15 @@ namespace corvessa {
 class CsvWriter : public FrameWriter
 {
 public:
-    explicit CsvWriter(std::FILE *out);
+    /// With `time`, each row ends with the frame's UTC time (column "utc").
+    explicit CsvWriter(std::FILE *out, CsvTime time = CsvTime::Without);
     void write(std::int64_t number, const TelemetryFrame &frame,
                const std::optional<AudioOrigin> &origin) override;
     bool finish(std::optional<std::string_view> satelliteLabel) override;
 
 private:
     std::FILE *m_out;
+    CsvTime m_time;
     std::string m_row;
 };
 

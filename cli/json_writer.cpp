@@ -3,6 +3,7 @@
 #include "decoder/beacon_decoder.h"
 #include "decoder/channel_table.h"
 #include "decoder/telemetry_frame.h"
+#include "decoder/utc_time.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,8 @@ void JsonWriter::write(std::int64_t number, const TelemetryFrame &frame,
         modeName ? nlohmann::ordered_json(*modeName) : nlohmann::ordered_json();
     for (int channel = 1; channel <= ChannelCount; ++channel)
         object[std::string(ChannelTable::key(channel))] = frame.value(channel);
+    if (frame.utc)
+        object["utc"] = isoText(*frame.utc);
     if (origin) {
         object["time_s"] = origin->timeS;
         object["confidence"] = origin->confidence;

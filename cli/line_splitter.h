@@ -12,7 +12,8 @@ namespace corvessa {
 ///
 /// Blanks are dropped as the bytes arrive, since the decoder drops them anyway, and a line that
 /// grows past the longest possible beacon line is discarded at once: memory stays bounded
-/// whatever the input. A blank after a byte outside ASCII stays, so that bytes which are no
+/// whatever the input. A comment line (starting with '#') keeps its blanks and is cut there
+/// instead. A blank after a byte outside ASCII stays, so that bytes which are no
 /// character on either side of it are not joined into one.
 class LineSplitter
 {
@@ -113,11 +114,17 @@ inline void LineSplitter::keep(char c)
     m_pending = true;
     if (m_discarded)
         return;
-    if (c == ' ' && (m_line.empty() || static_cast<unsigned char>(m_line.back()) < 0x80))
+    // A comment keeps its blanks and is cut rather than dropped when long: it is never a beacon
+    // line, and its start may give the time of the line after it.
+    const bool comment = !m_line.empty() && m_line.front() == '#';
+    if (c == ' ' && !comment &&
+        (m_line.empty() || static_cast<unsigned char>(m_line.back()) < 0x80))
         return;
     if (m_line.size() == MaxLineBytes) {
-        m_discarded = true;
-        m_line.clear();
+        if (!comment) {
+            m_discarded = true;
+            m_line.clear();
+        }
         return;
     }
     m_line += c;

@@ -2,6 +2,7 @@
 // scripts, or into a text copy of what was heard.
 
 #include "audio/audio_format.h"
+#include "cli/batch_forwarding.h"
 #include "cli/csv_writer.h"
 #include "cli/json_writer.h"
 #include "cli/line_splitter.h"
@@ -14,6 +15,11 @@
 #include "corvessa_config.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
+#include "decoder/utc_time.h"
+#include "settings/settings.h"
+#include "sids/curl_poster.h"
+#include "sids/forwarder.h"
+#include "sids/station.h"
 
 #include <array>
 #include <atomic>
@@ -22,13 +28,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <getopt.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,8 +45,8 @@ namespace {
 using namespace corvessa;
 
 constexpr std::string_view Usage =
-    "Usage: corvessa-decode [--csv | --json | --table | --transcript] [--wpm N] [--tone HZ]\n"
-    "                       [FILE ...]\n"
+    "Usage: corvessa-decode [--csv | --json | --table | --transcript] [--utc-column]\n"
+    "                       [--wpm N] [--tone HZ] [--start TIME] [--submit] [FILE ...]\n"
     "Decode the CW telemetry beacon lines of BeEagleSAT (ON01TR) and DAVURAVA (ON02TR).\n"
     "\n"
     "Reads the FILEs in order (standard input when none is given, or for -) and writes one\n"
@@ -47,7 +56,8 @@ constexpr std::string_view Usage =
     "\n"
     "  --csv         comma-separated values with a header line (the default)\n"
     "  --json        JSON Lines, one object per frame; frames from sound also carry\n"
-    "                time_s (seconds into the file) and confidence (0 to 1)\n"
+    "                time_s (seconds into the file) and confidence (0 to 1), frames\n"
+    "                with a known time utc (2017-06-03T09:12:23.400Z)\n"
     "  --table       aligned columns for reading, then the satellite\n"
     "  --transcript  the text copy instead of frames: beacon lines, those from sound after\n"
     "                a '#' comment with time, tone, speed and confidence; doubtful lines\n"
@@ -56,12 +66,20 @@ constexpr std::string_view Usage =
     "                (found by itself when not given)\n"
     "  --tone HZ     audio tone of the Morse in sound files, 150 to 3500 Hz\n"
     "                (found by itself when not given)\n"
+    "  --utc-column  CSV: end each row with the frame's UTC time (column utc)\n"
+    "  --start TIME  UTC start of the recording, such as 2017-06-03T09:12:00Z, so that\n"
+    "                its frames have a time; a SatNOGS observation's name\n"
+    "                (satnogs_<id>_<YYYY-MM-DDTHH-MM-SS>.ogg) gives it by itself\n"
+    "  --submit      send each frame heard in a recording with a UTC time to the SiDS\n"
+    "                server of conf.ini (SatNOGS DB unless it names another); what\n"
+    "                cannot be sent now waits in a queue for the next --submit run\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
     "Exit status: 0 on success (also when no beacon line was found), 1 when a file\n"
-    "could not be read to its end (what came before is still written) or the output\n"
-    "could not be written, 2 on a usage error, 130 or 143 when stopped by SIGINT\n"
+    "could not be read to its end (what came before is still written), the output\n"
+    "could not be written or a frame could not be sent (--submit), 2 on a usage error, 130 or 143 "
+    "when stopped by SIGINT\n"
     "(Ctrl-C) or SIGTERM (what was decided before is written).\n";
 
 enum class Format
@@ -136,7 +154,7 @@ bool flushOutput(int earlierError = 0)
     return false;
 }
 
-std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
+std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out, CsvTime csvTime)
 {
     switch (format) {
     case Format::Json:
@@ -148,7 +166,7 @@ std::unique_ptr<FrameWriter> makeWriter(Format format, std::FILE *out)
     case Format::Csv:
         break;
     }
-    return std::make_unique<CsvWriter>(out);
+    return std::make_unique<CsvWriter>(out, csvTime);
 }
 
 // Decodes the lines of all inputs as one text, and the beacon lines heard in sound files, handing
@@ -162,6 +180,9 @@ public:
         : m_writer(writer), m_transcript(transcript), m_out(out)
     {
     }
+
+    /// Beacon lines heard with a UTC time go to `forwarding` too.
+    void forwardTo(BatchForwarding *forwarding) { m_forwarding = forwarding; }
 
     /// Reads one input to its end, the encoding chosen by its own byte order mark; false with
     /// errno set when it could not be read.
@@ -209,12 +230,15 @@ public:
         std::fflush(m_out);
     }
 
-    /// A sound file starts: a text line cut short before it does not join what follows.
-    void startSound(const std::string &name)
+    /// A sound file starts, recorded from `start` (UTC) when that is known: a text line cut
+    /// short before it does not join what follows.
+    void startSound(const std::string &name, std::optional<UtcTime> start)
     {
         m_splitter.finish([this](std::string_view line) { decode(line); });
+        m_timeGiven.reset();
+        m_start = start;
         if (m_transcript)
-            m_transcript->file(name);
+            m_transcript->file(name, start);
     }
 
     /// Ends the text after the last input; false when the output could not be completed.
@@ -232,12 +256,23 @@ public:
 private:
     void decode(std::string_view line, const Heard *heard = nullptr)
     {
-        if (!decodeBeaconLine(line, m_frame))
+        // A time comment gives its time to the text line right after it.
+        const auto given = std::exchange(m_timeGiven, std::nullopt);
+        if (!decodeBeaconLine(line, m_frame)) {
+            if (heard == nullptr && line.starts_with('#'))
+                m_timeGiven = commentTime(line);
             return;
+        }
+        if (heard == nullptr)
+            m_frame.utc = given;
+        else if (m_start)
+            m_frame.utc = later(*m_start, heard->startS);
+        if (heard != nullptr && m_frame.utc && m_forwarding != nullptr)
+            m_forwarding->heard(line, *m_frame.utc);
         if (const auto label = satelliteLabel(m_frame.identifier.view()))
             m_label = label;
         if (m_transcript) {
-            m_transcript->beacon(line, heard);
+            m_transcript->beacon(line, heard, m_frame.utc);
             return;
         }
         std::optional<AudioOrigin> origin;
@@ -251,6 +286,9 @@ private:
     std::FILE *m_out;
     int m_outputError = 0;
     LineSplitter m_splitter;
+    BatchForwarding *m_forwarding = nullptr;
+    std::optional<UtcTime> m_start;     // of the sound file being decoded
+    std::optional<UtcTime> m_timeGiven; // by the text line just read
     TelemetryFrame m_frame;
     std::int64_t m_count = 0;
     std::optional<std::string_view> m_label;
@@ -266,6 +304,44 @@ std::optional<double> numberIn(std::string_view text, double low, double high)
     return value;
 }
 
+// The folder of this program, where conf.ini is looked for first.
+std::filesystem::path programFolder()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+std::int64_t nowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void sleepMs(std::int64_t ms)
+{
+    timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000 * 1'000'000)};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && !stopRequested.load()) {
+    }
+}
+
+// What --submit sends with: the station of conf.ini, the queue, the HTTP client.
+struct SubmitRun
+{
+    SubmitRun(const Station &station, const std::filesystem::path &queueFolder)
+        : forwarder(station, queueFolder, poster,
+                    {BatchForwarding::FirstWaitMs, BatchForwarding::LongestWaitMs}),
+          forwarding(forwarder, {nowMs, sleepMs},
+                     [](const std::string &line) { complain(terminalSafeText(line)); })
+    {
+    }
+
+    // Each try is bounded, so that a stalled server holds the run for about a minute at most.
+    CurlPoster poster{std::chrono::seconds(15)};
+    Forwarder forwarder;
+    BatchForwarding forwarding;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -273,6 +349,9 @@ int main(int argc, char **argv)
     const auto closed = fillClosedStandardDescriptors();
 
     Format format = Format::Csv;
+    CsvTime csvTime = CsvTime::Without;
+    std::optional<UtcTime> start;
+    bool submit = false;
     cw::Hints hints;
     std::optional<std::string_view> message;
     enum Option : int
@@ -283,16 +362,22 @@ int main(int argc, char **argv)
         Transcript,
         Wpm,
         Tone,
+        UtcColumn,
+        Start,
+        Submit,
         Help,
         Version
     };
-    static constexpr std::array<option, 9> Options{{
+    static constexpr std::array<option, 12> Options{{
         {"csv", no_argument, nullptr, Csv},
         {"json", no_argument, nullptr, Json},
         {"table", no_argument, nullptr, Table},
         {"transcript", no_argument, nullptr, Transcript},
         {"wpm", required_argument, nullptr, Wpm},
         {"tone", required_argument, nullptr, Tone},
+        {"utc-column", no_argument, nullptr, UtcColumn},
+        {"start", required_argument, nullptr, Start},
+        {"submit", no_argument, nullptr, Submit},
         {"help", no_argument, nullptr, Help},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -327,6 +412,22 @@ int main(int argc, char **argv)
             (speed ? hints.wpm : hints.toneHz) = *number;
             break;
         }
+        case UtcColumn:
+            csvTime = CsvTime::With;
+            break;
+        case Start: {
+            std::string problem;
+            start = parseStartTime(optarg, problem);
+            if (!start) {
+                complain("bad value for --start: " + terminalSafeText(problem));
+                print(stderr, Usage);
+                return 2;
+            }
+            break;
+        }
+        case Submit:
+            submit = true;
+            break;
         case Help:
             message = message.value_or(Usage);
             break;
@@ -363,12 +464,34 @@ int main(int argc, char **argv)
     static std::array<char, 1 << 16> outputBuffer;
     std::setvbuf(stdout, outputBuffer.data(), _IOFBF, outputBuffer.size());
 
-    const auto writer = makeWriter(format, stdout);
+    const auto writer = makeWriter(format, stdout, csvTime);
     TranscriptWriter transcript(stdout);
     Decoder decoder(writer.get(), format == Format::Transcript ? &transcript : nullptr, stdout);
     const bool progress = isatty(STDERR_FILENO) != 0;
     catchStopSignals();
     int status = 0;
+
+    std::unique_ptr<SubmitRun> submission;
+    if (submit) {
+        std::string problem;
+        const auto station =
+            stationFromSettings(loadSettings(programFolder(), userConfigFolder()), problem);
+        const auto queueFolder = userDataFolder();
+        if (!station) {
+            complain(terminalSafeText(problem));
+            status = 1;
+        } else if (queueFolder.empty()) {
+            complain("no folder for the queue of frames to send (HOME is not set): nothing is "
+                     "sent");
+            status = 1;
+        } else {
+            submission = std::make_unique<SubmitRun>(*station, queueFolder);
+            // What earlier runs left goes first.
+            submission->forwarding.start();
+            decoder.forwardTo(&submission->forwarding);
+        }
+    }
+    bool startTaken = false;
     for (const auto &file : files) {
         if (decoder.outputFailed() || stopRequested.load())
             break;
@@ -380,7 +503,24 @@ int main(int argc, char **argv)
             continue;
         }
         if (!isStdin && audio::isAudioFile(file)) {
-            decoder.startSound(file);
+            // The start of the recording: its SatNOGS name, or --start for one recording.
+            const RecordingStart named = recordingStartFromName(file);
+            std::optional<UtcTime> fileStart = named.time;
+            if (!named.problem.empty())
+                complain(terminalSafeText(named.problem));
+            if (!fileStart && start) {
+                if (startTaken)
+                    complain("--start is the start of one recording: " + terminalSafeText(file) +
+                             " has no time");
+                else
+                    fileStart = start;
+                startTaken = true;
+            }
+            if (!fileStart && submission)
+                complain(terminalSafeText(file) +
+                         ": its start is not known (give --start or keep its SatNOGS name), so "
+                         "its frames are not sent");
+            decoder.startSound(file, fileStart);
             std::optional<ProgressBar> bar;
             if (progress)
                 bar.emplace(stderr, file, terminalColumns(STDERR_FILENO));
@@ -392,6 +532,8 @@ int main(int argc, char **argv)
                 },
                 &stopRequested);
             bar.reset();
+            if (!result.badSampleNote.empty())
+                complain(file + ": " + result.badSampleNote);
             if (!result.error.empty()) {
                 complain(result.error);
                 status = 1;
@@ -417,6 +559,8 @@ int main(int argc, char **argv)
     if (!decoder.outputFailed())
         decoder.finish();
     if (!flushOutput(decoder.outputError()))
+        status = 1;
+    if (submission && !submission->forwarding.finish())
         status = 1;
     return status;
 }

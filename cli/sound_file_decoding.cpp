@@ -47,6 +47,7 @@ SoundResult decodeSoundFile(const std::string &path, const cw::Hints &hints,
     decoder.finish();
     handOver();
     result.error = reader.error();
+    result.badSampleNote = reader.badSampleNote();
     return result;
 }
 

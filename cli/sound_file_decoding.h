@@ -23,6 +23,8 @@ struct SoundResult
     bool opened = false;  ///< the file is sound and could be opened
     bool stopped = false; ///< the stop flag ended it: what was still pending was not decided
     double decodedS = 0;  ///< seconds of sound decoded
+    /// "N samples were ... read as silence" when the file held bad samples, else empty
+    std::string badSampleNote;
 };
 
 /// Decodes the sound file at `path` with the CW decoder: every event goes to `onEvent` as it is

@@ -10,26 +10,35 @@ void TranscriptWriter::put(const std::string &line)
     std::fputc('\n', m_out);
 }
 
-void TranscriptWriter::file(std::string_view name)
+std::string TranscriptWriter::when(const Heard &heard) const
 {
+    return m_start ? commentTimeText(later(*m_start, heard.startS)) : clockText(heard.startS);
+}
+
+void TranscriptWriter::file(std::string_view name, std::optional<UtcTime> start)
+{
+    m_start = start;
     put(fileComment(name));
 }
 
-void TranscriptWriter::beacon(std::string_view line, const Heard *heard)
+void TranscriptWriter::beacon(std::string_view line, const Heard *heard,
+                              std::optional<UtcTime> time)
 {
     if (heard)
-        put(heardComment(clockText(heard->startS), *heard));
+        put(heardComment(when(*heard), *heard));
+    else if (time)
+        put("# " + commentTimeText(*time));
     put(canonicalBeaconLine(line));
 }
 
 void TranscriptWriter::doubtful(std::string_view line, const Heard &heard)
 {
-    put(doubtfulComment(line, clockText(heard.startS), heard));
+    put(doubtfulComment(line, when(heard), heard));
 }
 
 void TranscriptWriter::text(std::string_view line, const Heard &heard)
 {
-    put(textComment(line, clockText(heard.startS)));
+    put(textComment(line, when(heard)));
 }
 
 } // namespace corvessa

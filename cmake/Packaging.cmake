@@ -75,8 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # libsndfile, the C++ runtime. libsndfile is named too: the batch tool reads sound files with it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Morse decoder's FFT library is named as well, and Qt Multimedia, which the window listens
-# to sound cards with; dpkg-shlibdeps appends what it finds.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libfftw3-single3")
+# to sound cards with, and the certificates that forwarding checks servers against;
+# dpkg-shlibdeps appends what it finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1 (>= 1.2), libfftw3-single3, ca-certificates")
 if(TARGET corvessa)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6multimedia6")
 endif()

@@ -35,10 +35,8 @@ const char *const HexDigits = "0123456789ABCDEF";
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
 // A clear line is judged as a whole: its confidence (the product over its characters of
 // 1 / (1 + sum of e^-margin), about the chance that every character is right) must be 98.5 %, and
-// no character may sit below 4.5 nats (1 % against its closest rival). A line in a fade keeps one
-// or two characters near 5 nats where the signal is weakest; a worst-character rule of 6 nats
-// threw such lines away although the line as a whole was as sure as one with every character at
-// 6 nats.
+// no character may sit below 4.5 nats (1 % against its closest rival): a line whose weakest
+// characters sit near 5 nats at the bottom of a fade is as sure as one with every character at 6.
 constexpr double MinMargin = 4.5; // every character of a clear line
 constexpr double MinConfidence = 0.985;
 constexpr double SeparatorMargin = 6;  // BT or AR over any other character
@@ -456,8 +454,7 @@ double BeaconSearch::silence(std::string_view code, std::int64_t begin, std::int
 bool BeaconSearch::quiet(std::int64_t from, int dits) const
 {
     // Key up: little key-down evidence in the windows wholly inside the stretch, a quarter each.
-    // Every window counts, not every fourth: those four steps apart can straddle a dit and miss it
-    // (a line's last dit taken for the pause after a shorter reading).
+    // Every window counts: windows four steps apart can straddle a dit and miss it.
     return -gapPenalty(from, dits) <= MaxKeyingAround;
 }
 

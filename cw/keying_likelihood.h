@@ -15,16 +15,25 @@ double logBesselI0(double u);
 // Key down is a carrier of unknown phase in complex Gaussian noise (a Rician window power), key up
 // the noise alone. The carrier's level is measured from the windows around the one judged, so a
 // window gets its ratio once the level window has seen enough after it (a look-ahead of
-// LevelLag windows).
+// LevelLag windows). The level follows fast fading where the keying nearby shows it, and a window
+// between two key-down windows a dit apart that the carrier fills only half is no evidence of key
+// up (a null shorter than a dit inside a dah).
+//
+// Digital zero is a hole in the evidence, not key up: the part of a window without sound adds
+// nothing either way, and a window wholly inside an underrun has a ratio of 0. A source whose
+// every gap is digital zero (a generator, a clean line input) keys into silence: when zero fills
+// more than a few underruns would, it is key up again.
 class KeyingLikelihood
 {
 public:
     // One window of the grid.
     struct Window
     {
-        double power = 0;     // tone power over the noise: noise alone averages 1
-        double reference = 1; // the noise references beside the tone, the same way
-        double at = 0;        // the caller's mark for the window (its start), handed back
+        double power = 0; // tone power over the noise: noise alone averages 1
+        // Share of the window that carries sound: 1, or less where the input was digital zero
+        // (a recorder's or sound card's underrun), where the noise vanishes with the tone.
+        double present = 1;
+        double at = 0; // the caller's mark for the window (its start), handed back
     };
     // A window's verdict.
     struct Ratio
@@ -50,10 +59,16 @@ public:
     double level() const { return m_level; }
 
 private:
+    double localLevel(std::size_t index, double level) const;
+    // Key down against key up for a window with a carrier of `level`; `holes`: digital zero is
+    // a hole in the evidence.
+    static double logRatio(const Window &window, double level, bool holes, bool insideMark);
+
     std::deque<Window> m_windows; // awaiting their signal level
     std::int64_t m_first = 0;     // windows since the last restart before m_windows.front()
     std::int64_t m_done = 0;      // windows since the last restart given their ratio
     double m_level = 0;
+    double m_zeroShare = -1; // running share of windows mostly digital zero; -1 before the first
     bool m_flushing = false;
     std::vector<double> m_scratch;
     std::vector<Ratio> m_ratios;

@@ -105,7 +105,8 @@ struct Track::Impl
 
     // Running sums of baseband samples; a window's sum is a difference of two.
     std::vector<Complex> m_prefix[3];
-    std::vector<float> m_toneAt; // tone mixed down, per baseband sample
+    std::vector<float> m_toneAt;           // tone mixed down, per baseband sample
+    std::vector<std::int64_t> m_zeroCount; // running count of samples of digital zero
     std::int64_t m_baseband = 0;
     double m_noise = 0; // per baseband sample, complex variance
     bool m_noiseKnown = false;
@@ -163,6 +164,7 @@ Track::Impl::Impl(const TrackSetup &setup)
     for (auto &prefix : m_prefix)
         prefix.assign(BasebandHistory, Complex{});
     m_toneAt.assign(BasebandHistory, 0.0f);
+    m_zeroCount.assign(BasebandHistory, 0);
     m_shortWindow = std::max(4, static_cast<int>(std::lround(ShortWindowS * m_basebandRate)));
     m_shortLevels.assign(256, 0.0f);
     m_gridTimes.resize(GridHistory);
@@ -278,6 +280,9 @@ void Track::Impl::basebandSample(Complex signal, Complex below, Complex above)
     m_prefix[1][slot(n)] = previous[1] + below;
     m_prefix[2][slot(n)] = previous[2] + above;
     m_toneAt[slot(n)] = static_cast<float>(m_dumpHz);
+    // Digital zero mixes to exactly zero, an underrun's gap in the sound.
+    const bool zero = signal == Complex{} && below == Complex{} && above == Complex{};
+    m_zeroCount[slot(n)] = m_zeroCount[slot(n - 1)] + (zero ? 1 : 0);
     ++m_baseband;
 
     const auto window = [&](int channel, std::int64_t end, int length) {
@@ -400,7 +405,9 @@ void Track::Impl::runGrid()
                                 (m_noise * dit),
                             LoudestWindow);
         };
-        gridPoint({power(0), (power(1) + power(2)) / 2, static_cast<double>(start)});
+        const auto zeros =
+            static_cast<double>(m_zeroCount[slot(end)] - m_zeroCount[slot(start - 1)]);
+        gridPoint({power(0), 1 - zeros / dit, static_cast<double>(start)});
         m_gridAt += m_dit / 4;
     }
 }

@@ -6,6 +6,7 @@
 #include "decoder/channel_table.h"
 #include "decoder/frame_store.h"
 #include "decoder/telemetry_frame.h"
+#include "decoder/utc_time.h"
 #include "decoder/utf8.h"
 
 #include <algorithm>
@@ -215,25 +216,52 @@ void fillFrame(const NormalisedLine &line, TelemetryFrame &frame)
     for (std::size_t channel = 1; channel <= ChannelCount; ++channel)
         frame.values[channel] = Calibrated[channel][bytes[channel - 1]];
     frame.identifier.assign(identifierOf(line));
+    frame.utc.reset();
 }
 
-// Stores a beacon line as the next frame and remembers the satellite it names.
-void acceptLine(const NormalisedLine &line, FrameStore &store,
+// Stores a beacon line as the next frame, at the time the line before it gave, and remembers
+// the satellite it names.
+void acceptLine(const NormalisedLine &line, std::optional<UtcTime> time, FrameStore &store,
                 std::optional<std::string_view> &label)
 {
-    fillFrame(line, store.append());
+    TelemetryFrame &frame = store.append();
+    fillFrame(line, frame);
+    frame.utc = time;
     if (auto named = satelliteLabel(identifierOf(line)))
         label = named;
 }
 
+// What the lines read so far mean for the next one: the time a comment line right before it
+// gives, and whether the text's first line was a beacon line.
+struct LineContext
+{
+    std::optional<UtcTime> time;
+    bool firstLine = true;
+    bool firstIsBeacon = false;
+};
+
+// The time a line that is no beacon line gives the line after it.
+template <typename Char> std::optional<UtcTime> timeGiven(std::basic_string_view<Char> line)
+{
+    if (line.empty() || line.front() != Char('#'))
+        return std::nullopt;
+    return commentTime(line);
+}
+
+// Decodes one line; `context` carries the time of a comment line to the line after it.
 template <typename Char>
 void decodePiece(std::basic_string_view<Char> piece, FrameStore &store,
-                 std::optional<std::string_view> &label)
+                 std::optional<std::string_view> &label, LineContext &context)
 {
     // Normalise first: a line that is not a beacon line must not touch the stored frames.
     NormalisedLine normalised;
-    if (normaliseUnits(piece, normalised))
-        acceptLine(normalised, store, label);
+    const bool beacon = normaliseUnits(piece, normalised);
+    if (beacon)
+        acceptLine(normalised, context.time, store, label);
+    if (context.firstLine)
+        context.firstIsBeacon = beacon;
+    context.firstLine = false;
+    context.time = beacon ? std::nullopt : timeGiven(piece);
 }
 
 #if defined(__x86_64__)
@@ -327,18 +355,20 @@ struct Block
 // 16 units.
 [[gnu::target("ssse3")]] void decodeTextBlocks(std::u16string_view text, char16_t separator,
                                                FrameStore &store,
-                                               std::optional<std::string_view> &label)
+                                               std::optional<std::string_view> &label,
+                                               LineContext &context)
 {
     const char16_t *const textEnd = text.data() + text.size();
 
     // A beacon line is stored only once the next line has been read: its characters were just
     // written piecewise, and reading them back at once right away would stall the processor.
     std::array<NormalisedLine, 2> lines;
+    std::array<std::optional<UtcTime>, 2> times;
     std::size_t current = 0;
     bool pending = false;
     const auto flush = [&] {
         if (pending)
-            acceptLine(lines[current ^ 1], store, label);
+            acceptLine(lines[current ^ 1], times[current ^ 1], store, label);
         pending = false;
     };
 
@@ -379,16 +409,23 @@ struct Block
             at = base + end;
         }
         // The line ends at `at` (a line end or the end of the text).
+        const std::u16string_view piece(lineStart, static_cast<std::size_t>(at - lineStart));
         if (general) {
             flush();
-            decodePiece(std::u16string_view(lineStart, static_cast<std::size_t>(at - lineStart)),
-                        store, label);
+            decodePiece(piece, store, label, context);
         } else if (candidate && length == BeaconLength) {
             flush();
             pending = true;
+            times[current] = context.time;
             current ^= 1;
             line = &lines[current];
             line->identifierSize = 0;
+            context.firstIsBeacon = context.firstIsBeacon || context.firstLine;
+            context.firstLine = false;
+            context.time.reset();
+        } else {
+            context.firstLine = false;
+            context.time = timeGiven(piece);
         }
         if (at >= textEnd)
             break;
@@ -398,6 +435,9 @@ struct Block
         candidate = true;
         general = false;
     }
+    // A line end at the very end leaves an empty last line, which gives no time.
+    if (text.back() == separator || text.back() == LineSeparator)
+        context.time.reset();
     flush();
 }
 #endif
@@ -406,15 +446,14 @@ struct Block
 // the line from start ends (npos at the end of the text) and endLength how long a line end is.
 template <typename Char, typename NextEnd>
 std::optional<std::string_view> decodePieces(std::basic_string_view<Char> text, NextEnd nextEnd,
-                                             std::size_t endLength, FrameStore &store)
+                                             std::size_t endLength, FrameStore &store,
+                                             LineContext &context)
 {
     store.resetCount();
     std::optional<std::string_view> label;
-    if (text.empty())
-        return label;
     for (std::size_t start = 0;;) {
         const auto end = nextEnd(start);
-        decodePiece(text.substr(start, end - start), store, label);
+        decodePiece(text.substr(start, end - start), store, label, context);
         if (end == std::basic_string_view<Char>::npos)
             break;
         start = end + endLength;
@@ -466,31 +505,44 @@ bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame)
 
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store)
 {
+    LineContext context;
     return decodePieces(
-        text, [text](std::size_t start) { return text.find("\r\n", start); }, 2, store);
+        text, [text](std::size_t start) { return text.find("\r\n", start); }, 2, store, context);
 }
 
 std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
                                                  FrameStore &store)
 {
+    TextEdges edges;
+    return decodeBeaconText(text, separator, store, edges);
+}
+
+std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
+                                                 FrameStore &store, TextEdges &edges)
+{
+    LineContext context{edges.timeBefore};
+    std::optional<std::string_view> label;
 #if defined(__x86_64__)
     if (blockDecodingOn() && text.size() >= 16) {
         store.resetCount();
-        std::optional<std::string_view> label;
-        decodeTextBlocks(text, separator, store, label);
-        return label;
-    }
+        decodeTextBlocks(text, separator, store, label, context);
+    } else
 #endif
-    return decodePieces(
-        text,
-        [text, separator](std::size_t start) {
-            for (std::size_t at = start; at < text.size(); ++at) {
-                if (text[at] == separator || text[at] == LineSeparator)
-                    return at;
-            }
-            return std::u16string_view::npos;
-        },
-        1, store);
+    {
+        label = decodePieces(
+            text,
+            [text, separator](std::size_t start) {
+                for (std::size_t at = start; at < text.size(); ++at) {
+                    if (text[at] == separator || text[at] == LineSeparator)
+                        return at;
+                }
+                return std::u16string_view::npos;
+            },
+            1, store, context);
+    }
+    edges.timeAfter = context.time;
+    edges.firstIsBeacon = context.firstIsBeacon;
+    return label;
 }
 
 } // namespace corvessa

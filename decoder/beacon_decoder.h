@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoder/utc_time.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -19,13 +21,14 @@ std::optional<std::string_view> satelliteLabel(std::string_view identifier);
 /// digits; 0 when there is none. A run of more than eight digits does not fit and gives 0.
 std::int32_t parseHexByte(std::string_view text);
 
-/// Decodes one line (without its line end) into frame. Returns false, leaving frame untouched,
-/// when the line is not a beacon line. Blanks are dropped and letters upper-cased first; a beacon
-/// line then has exactly 22 characters (code points) and starts with "ON0".
+/// Decodes one line (without its line end) into frame, its time unknown. Returns false, leaving
+/// frame untouched, when the line is not a beacon line. Blanks are dropped and letters upper-cased
+/// first; a beacon line then has exactly 22 characters (code points) and starts with "ON0".
 bool decodeBeaconLine(std::string_view utf8Line, TelemetryFrame &frame);
 
 /// Decodes a whole text whose lines are separated by CR LF (a lone CR or LF does not end a
-/// line) into the store. Returns the label of the last line naming a satellite, if any.
+/// line) into the store. Returns the label of the last line naming a satellite, if any. A beacon
+/// line right after a comment line with a UTC time (see TextEdges) has that time.
 std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameStore &store);
 
 /// Decodes a text whose lines are separated by one character, such as the U+2029 that ends each
@@ -33,5 +36,18 @@ std::optional<std::string_view> decodeBeaconText(std::string_view text, FrameSto
 /// block, ends a line too. Returns the label of the last line naming a satellite, if any.
 std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
                                                  FrameStore &store);
+
+/// How a text decoded on its own joins the lines around it. A comment line with a UTC time
+/// ("# 2026-12-13 04:41:07 UTC ...") gives that time to the line right after it.
+struct TextEdges
+{
+    std::optional<UtcTime> timeBefore; ///< in: the time the line before the text gives
+    std::optional<UtcTime> timeAfter;  ///< out: the time the text's last line gives
+    bool firstIsBeacon = false;        ///< out: the text's first line is a beacon line
+};
+
+/// decodeBeaconText for a text that is one piece of a longer one, its edges in `edges`.
+std::optional<std::string_view> decodeBeaconText(std::u16string_view text, char16_t separator,
+                                                 FrameStore &store, TextEdges &edges);
 
 } // namespace corvessa

@@ -1,5 +1,7 @@
 #include "decoder/beacon_line.h"
 
+#include <algorithm>
+
 namespace corvessa {
 
 namespace {
@@ -28,10 +30,7 @@ bool isKeyedBeaconLine(std::string_view compact)
     if (compact.size() != BeaconLineLength ||
         !isBeaconIdentifier(compact.substr(0, BeaconIdentifierLength)))
         return false;
-    for (const char c : compact.substr(BeaconIdentifierLength))
-        if (!isUpperHexDigit(c))
-            return false;
-    return true;
+    return std::ranges::all_of(compact.substr(BeaconIdentifierLength), isUpperHexDigit);
 }
 
 std::string compactLine(std::string_view line)

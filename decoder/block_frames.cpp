@@ -13,7 +13,10 @@ constexpr char16_t ParagraphSeparator = 0x2029;
 
 } // namespace
 
-BlockFrames::BlockFrames() : m_frameCounts(1, 0), m_labelCodes(1, 0) {}
+BlockFrames::BlockFrames()
+    : m_frameCounts(1, 0), m_labelCodes(1, 0), m_timesAfter(1), m_firstIsBeacon(1, false)
+{
+}
 
 void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
                                 std::span<const std::u16string_view> blocks, FrameStore &store)
@@ -30,17 +33,27 @@ void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
             ? std::accumulate(m_frameCounts.begin(), m_frameCounts.begin() + at, std::int64_t{0})
             : store.count() -
                   std::accumulate(m_frameCounts.begin() + at, m_frameCounts.end(), std::int64_t{0});
-    const std::int64_t removedFrames = std::accumulate(
+    std::int64_t removedFrames = std::accumulate(
         m_frameCounts.begin() + at, m_frameCounts.begin() + at + gone, std::int64_t{0});
 
     std::vector<std::uint32_t> counts;
     std::vector<std::uint8_t> codes;
+    std::vector<std::optional<UtcTime>> timesAfter;
+    std::vector<bool> firstIsBeacon;
     counts.reserve(blocks.size());
     codes.reserve(blocks.size());
+    timesAfter.reserve(blocks.size());
+    firstIsBeacon.reserve(blocks.size());
     m_decoded.clear();
+    TextEdges edges;
+    if (at > 0)
+        edges.timeBefore = m_timesAfter[static_cast<std::size_t>(at - 1)];
     for (const std::u16string_view block : blocks) {
         // The decoder also ends a line at U+2028, the break Shift+Return puts inside a block.
-        const auto named = decodeBeaconText(block, ParagraphSeparator, m_blockStore);
+        const auto named = decodeBeaconText(block, ParagraphSeparator, m_blockStore, edges);
+        timesAfter.push_back(edges.timeAfter);
+        firstIsBeacon.push_back(edges.firstIsBeacon);
+        edges.timeBefore = edges.timeAfter;
         const auto frames = m_blockStore.frames();
         m_decoded.insert(m_decoded.end(), frames.begin(), frames.end());
         counts.push_back(static_cast<std::uint32_t>(frames.size()));
@@ -55,7 +68,21 @@ void BlockFrames::replaceBlocks(std::size_t first, std::size_t removed,
         codes.push_back(code);
     }
 
+    // The block after the new ones starts with a frame whose time the last new block gives.
+    const auto next = static_cast<std::size_t>(at + gone);
+    if (next < m_frameCounts.size() && m_firstIsBeacon[next] &&
+        store.count() > kept + removedFrames) {
+        const std::int64_t number = kept + removedFrames + 1;
+        m_decoded.push_back(store.frame(number));
+        m_decoded.back().utc = edges.timeBefore;
+        ++removedFrames;
+    }
     store.replace(kept, removedFrames, m_decoded);
+    m_timesAfter.erase(m_timesAfter.begin() + at, m_timesAfter.begin() + at + gone);
+    m_timesAfter.insert(m_timesAfter.begin() + at, timesAfter.begin(), timesAfter.end());
+    m_firstIsBeacon.erase(m_firstIsBeacon.begin() + at, m_firstIsBeacon.begin() + at + gone);
+    m_firstIsBeacon.insert(m_firstIsBeacon.begin() + at, firstIsBeacon.begin(),
+                           firstIsBeacon.end());
     m_frameCounts.erase(m_frameCounts.begin() + at, m_frameCounts.begin() + at + gone);
     m_frameCounts.insert(m_frameCounts.begin() + at, counts.begin(), counts.end());
     m_labelCodes.erase(m_labelCodes.begin() + at, m_labelCodes.begin() + at + gone);
@@ -66,6 +93,8 @@ void BlockFrames::reserve(std::size_t blocks, FrameStore &store)
 {
     m_frameCounts.reserve(blocks);
     m_labelCodes.reserve(blocks);
+    m_timesAfter.reserve(blocks);
+    m_firstIsBeacon.reserve(blocks);
     store.reserve(static_cast<std::int64_t>(blocks));
 }
 

@@ -2,6 +2,7 @@
 
 #include "decoder/frame_store.h"
 #include "decoder/telemetry_frame.h"
+#include "decoder/utc_time.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,10 @@ private:
     // last label named.
     std::vector<std::uint8_t> m_labelCodes;
     std::vector<std::string_view> m_labels;
+    // Per block: the time its last line gives the line after it, and whether its first line is
+    // a beacon line (whose time the block before gives).
+    std::vector<std::optional<UtcTime>> m_timesAfter;
+    std::vector<bool> m_firstIsBeacon;
     FrameStore m_blockStore;
     std::vector<TelemetryFrame> m_decoded;
 };

@@ -2,6 +2,7 @@
 
 #include "decoder/channel_table.h"
 #include "decoder/telemetry_frame.h"
+#include "decoder/utc_time.h"
 #include "decoder/value_text.h"
 
 #include <string_view>
@@ -28,7 +29,7 @@ void appendQuoted(std::string &out, std::string_view field)
 } // namespace
 
 void appendFrameCsv(std::string &out, CsvHeader header, std::int64_t firstNumber,
-                    std::span<const TelemetryFrame> frames)
+                    std::span<const TelemetryFrame> frames, CsvTime time)
 {
     if (header == CsvHeader::With) {
         out += "frame,identifier";
@@ -36,6 +37,8 @@ void appendFrameCsv(std::string &out, CsvHeader header, std::int64_t firstNumber
             out += ',';
             out += ChannelTable::key(channel);
         }
+        if (time == CsvTime::With)
+            out += ",utc";
         out += '\n';
     }
     std::int64_t number = firstNumber;
@@ -46,6 +49,11 @@ void appendFrameCsv(std::string &out, CsvHeader header, std::int64_t firstNumber
         for (int channel = 1; channel <= ChannelCount; ++channel) {
             out += ',';
             out += shortestText(frame.value(channel));
+        }
+        if (time == CsvTime::With) {
+            out += ',';
+            if (frame.utc)
+                out += isoText(*frame.utc);
         }
         out += '\n';
     }

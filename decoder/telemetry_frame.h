@@ -1,11 +1,13 @@
 #pragma once
 
 #include "decoder/channel_table.h"
+#include "decoder/utc_time.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace corvessa {
@@ -41,6 +43,9 @@ struct TelemetryFrame
 {
     std::array<double, ChannelCount + 1> values{};
     Identifier identifier;
+    /// When the line was heard, if known: from the comment line right before it in a text, or
+    /// from the start of a recording and the line's place in it.
+    std::optional<UtcTime> utc;
 
     /// Calibrated value of channel 1..8.
     double value(int channel) const { return values.at(static_cast<std::size_t>(channel)); }

@@ -8,9 +8,14 @@
 set -euo pipefail
 
 # Runs inside the X server: start the window, wait until it is mapped, capture it, close it.
+# The log is opened by its name from a folder of its own, as a user opens a log where it lies,
+# so the status line shows no folder of this machine.
 capture() {
     local app=$1 log=$2 out=$3 id=
-    QT_QPA_PLATFORM=xcb "$app" "$log" &
+    local folder
+    folder=$(mktemp -d)
+    cp "$log" "$folder/"
+    (cd "$folder" && QT_QPA_PLATFORM=xcb exec "$app" "$(basename "$log")") &
     local pid=$!
     for _ in $(seq 100); do
         id=$(xwininfo -root -tree | awk '/"Corvessa \(Orlaq\)"/ { print $1; exit }')
@@ -20,12 +25,14 @@ capture() {
     if [[ -z $id ]]; then
         echo "take-screenshot: the window did not appear" >&2
         kill "$pid"
+        rm -rf "$folder"
         return 1
     fi
     sleep 1 # let the first paint settle
     import -window "$id" "png:$out"
     kill "$pid"
     wait "$pid" || true
+    rm -rf "$folder"
 }
 
 if [[ ${1:-} == --inside-x ]]; then

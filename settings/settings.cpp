@@ -12,6 +12,9 @@ namespace {
 // Longer lines cannot hold a sensible setting; they are skipped without being kept in memory.
 constexpr std::size_t MaxLineLength = 64 * 1024;
 
+// NORAD_ON01TR = 12345: the catalogue number of the satellite sending that identifier.
+constexpr std::string_view NoradPrefix = "NORAD_";
+
 std::string_view trimmed(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -55,6 +58,20 @@ void applyLine(std::string_view line, Settings &settings)
     } else if (equalsIgnoringCase(key, "SCREENSHOT")) {
         settings.screenshotButton =
             equalsIgnoringCase(value, "YES") ? ScreenshotButton::Shown : ScreenshotButton::Hidden;
+    } else if (equalsIgnoringCase(key, "CALLSIGN")) {
+        settings.callsign = std::string(value);
+    } else if (equalsIgnoringCase(key, "LATITUDE")) {
+        settings.latitude = std::string(value);
+    } else if (equalsIgnoringCase(key, "LONGITUDE")) {
+        settings.longitude = std::string(value);
+    } else if (equalsIgnoringCase(key, "SIDS_URL")) {
+        settings.sidsUrl = std::string(value);
+    } else if (key.size() > NoradPrefix.size() &&
+               equalsIgnoringCase(key.substr(0, NoradPrefix.size()), NoradPrefix)) {
+        std::string identifier(key.substr(NoradPrefix.size()));
+        for (char &c : identifier)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        settings.noradIds[identifier] = std::string(value);
     }
 }
 
@@ -73,6 +90,15 @@ std::filesystem::path userConfigFolder()
         return std::filesystem::path(xdg) / "corvessa";
     if (const char *home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
         return std::filesystem::path(home) / ".config" / "corvessa";
+    return {};
+}
+
+std::filesystem::path userDataFolder()
+{
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "corvessa";
+    if (const char *home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        return std::filesystem::path(home) / ".local" / "share" / "corvessa";
     return {};
 }
 
@@ -133,6 +159,7 @@ Settings loadSettings(const std::filesystem::path &programFolder,
         if (!isRegularFile(file))
             return settings;
         std::ifstream in(file, std::ios::binary);
+        settings.file = file;
         readSettings(in, settings);
         if (!settings.problem.empty())
             settings.problem = file.string() + ": " + settings.problem;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <istream>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace corvessa {
@@ -23,11 +25,25 @@ struct Settings
     bool imagePathFromFile = false;
     /// What the settings file held that was refused, said for the person; empty when nothing was.
     std::string problem;
+
+    // The station's keys for forwarding frames, as written (checked where they are used).
+    std::optional<std::string> callsign;  ///< CALLSIGN
+    std::optional<std::string> latitude;  ///< LATITUDE, decimal degrees, north positive
+    std::optional<std::string> longitude; ///< LONGITUDE, decimal degrees, east positive
+    std::optional<std::string> sidsUrl;   ///< SIDS_URL
+    /// NORAD_<identifier> keys: the identifier in upper case to the catalogue number as written.
+    std::map<std::string, std::string> noradIds;
+    /// The file the settings came from; empty when none was read.
+    std::filesystem::path file;
 };
 
 /// The user's configuration folder for the program: $XDG_CONFIG_HOME/corvessa, by default
 /// ~/.config/corvessa. Empty when neither variable is set.
 std::filesystem::path userConfigFolder();
+
+/// The user's data folder for the program: $XDG_DATA_HOME/corvessa, by default
+/// ~/.local/share/corvessa. Empty when neither variable is set.
+std::filesystem::path userDataFolder();
 
 /// Applies the settings lines of a conf.ini stream to settings. Never throws.
 void readSettings(std::istream &in, Settings &settings);

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
     cmake g++ make pkg-config dpkg-dev file
-    libgtest-dev libbenchmark-dev nlohmann-json3-dev libsndfile1-dev libfftw3-dev multimon-ng sox
+    libgtest-dev libbenchmark-dev nlohmann-json3-dev libsndfile1-dev libmpg123-dev libfftw3-dev
+    multimon-ng sox libcurl4-openssl-dev ca-certificates
     qt6-base-dev qt6-multimedia-dev libqcustomplot-dev libimagequant-dev pulseaudio
     xvfb xauth x11-utils imagemagick fonts-liberation desktop-file-utils appstream man-db
     clang-format clang-tidy

@@ -16,20 +16,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMediaDevices>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -61,6 +55,30 @@ QAudioDevice chosenDevice()
     return QMediaDevices::defaultAudioInput();
 }
 
+/// "HH:MM:SS" of a time into the recording in seconds, with tenths ("HH:MM:SS.d") in the text
+/// copy, as its other lines give their times.
+QString recordingTime(double seconds, bool tenths = false)
+{
+    const auto whole = static_cast<qint64>(seconds);
+    QString text = QStringLiteral("%1:%2:%3")
+                       .arg(whole / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    if (tenths)
+        text += QStringLiteral(".%1").arg(static_cast<qint64>(seconds * 10) % 10);
+    return text;
+}
+
+/// text on one line: line ends and other control characters become blanks.
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 QLabel *figureLabel(const QString &name, const QString &accessibleName, const QFont &font)
 {
     auto *label = new QLabel;
@@ -73,8 +91,8 @@ QLabel *figureLabel(const QString &name, const QString &accessibleName, const QF
 
 } // namespace
 
-AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
-    : QDockWidget(owner), m_input(input), m_status(status), m_listener(new AudioListener(this)),
+AudioDock::AudioDock(QWidget *owner)
+    : QDockWidget(owner), m_listener(new AudioListener(this)),
       m_recording(new RecordingDecoder(this))
 {
     setObjectName(QStringLiteral("AudioDock"));
@@ -83,11 +101,24 @@ AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
     setAllowedAreas(Qt::BottomDockWidgetArea);
     // No title bar: the strip reads as part of the window.
     setTitleBarWidget(new QWidget(this));
-    const QFont controlFont = sansSerifFont(8.25);
 
+    createMenu();
+    setWidget(createControls());
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), owner);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, &AudioDock::cancelRecording);
+    connectListener();
+    connectRecording();
+    showStatus();
+}
+
+AudioDock::~AudioDock() = default;
+
+void AudioDock::createMenu()
+{
     m_menu = new QMenu(tr("&Audio"), this);
     m_menu->setObjectName(QStringLiteral("MnuAudio"));
-    m_menu->setFont(controlFont);
+    m_menu->setFont(sansSerifFont(8.25));
     m_listen = m_menu->addAction(tr("&Listen"));
     m_listen->setObjectName(QStringLiteral("MenuAudioListen"));
     m_listen->setCheckable(true);
@@ -99,9 +130,16 @@ AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
     m_deviceGroup = new QActionGroup(this);
     connect(m_deviceMenu, &QMenu::aboutToShow, this, &AudioDock::fillDeviceMenu);
     auto *devices = new QMediaDevices(this);
-    connect(devices, &QMediaDevices::audioInputsChanged, this, &AudioDock::fillDeviceMenu);
+    connect(devices, &QMediaDevices::audioInputsChanged, this, [this] {
+        m_devicesInDoubt = false;
+        fillDeviceMenu();
+    });
     fillDeviceMenu();
+}
 
+QWidget *AudioDock::createControls()
+{
+    const QFont controlFont = sansSerifFont(8.25);
     auto *contents = new QWidget(this);
     auto *row = new QHBoxLayout(contents);
     row->setContentsMargins(8, 2, 8, 4);
@@ -138,26 +176,27 @@ AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
     figures->addWidget(m_speed);
     figures->addStretch();
     row->addLayout(figures);
-    setWidget(contents);
+    return contents;
+}
 
-    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), owner);
-    m_escape->setEnabled(false);
-    connect(m_escape, &QShortcut::activated, this, &AudioDock::cancelRecording);
-
+void AudioDock::connectListener()
+{
     connect(m_listener, &AudioListener::heard, this, &AudioDock::heard);
     connect(m_listener, &AudioListener::spectrumRow, m_strip, &SpectrumStrip::addRow);
     connect(m_listener, &AudioListener::statusChanged, this, &AudioDock::showStatus);
     connect(m_listener, &AudioListener::failed, this, &AudioDock::listeningFailed);
+    connect(m_listener, &AudioListener::noSound, this, &AudioDock::noSound);
     connect(m_strip, &SpectrumStrip::tonePinned, m_listener, &AudioListener::setToneHint);
     connect(m_strip, &SpectrumStrip::toneFreed, this, [this] { m_listener->setToneHint(0); });
+}
 
-    connect(m_recording, &RecordingDecoder::linesReady, this, &AudioDock::appendLines);
-    connect(m_recording, &RecordingDecoder::progressChanged, this, [this](int percent) {
-        m_status->setText(
-            tr("Decoding %1: %2 %").arg(QFileInfo(m_recording->path()).fileName()).arg(percent));
-    });
+void AudioDock::connectRecording()
+{
+    connect(m_recording, &RecordingDecoder::linesReady, this, &AudioDock::linesHeard);
+    connect(m_recording, &RecordingDecoder::progressChanged, this, &AudioDock::showProgress);
+    connect(m_recording, &RecordingDecoder::beaconHeard, this, &AudioDock::beaconHeard);
     connect(m_recording, &RecordingDecoder::finished, this, [this](int beacons, int doubtful) {
-        const QString name = QFileInfo(m_recording->path()).fileName();
+        const QString name = recordingName();
         const QString decoded = beacons == 1
                                     ? tr("%1: 1 beacon line decoded").arg(name)
                                     : tr("%1: %2 beacon lines decoded").arg(name).arg(beacons);
@@ -166,6 +205,11 @@ AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
                            : tr("%1, %2 doubtful (comment lines)").arg(decoded).arg(doubtful));
     });
     connect(m_recording, &RecordingDecoder::failed, this, [this](const QString &reason) {
+        // Once sound was decoded, the text says where it ends.
+        if (m_recording->decodedS() > 0)
+            emit linesHeard(
+                {tr("# %1 the recording ends here, cut short: %2")
+                     .arg(recordingTime(m_recording->decodedS(), true), oneLine(reason))});
         recordingEnded(reason);
         auto *box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
                                     tr("Cannot decode the recording:\n%1").arg(reason),
@@ -175,20 +219,25 @@ AudioDock::AudioDock(QPlainTextEdit *input, QLineEdit *status, QWidget *owner)
         box->open();
     });
     connect(m_recording, &RecordingDecoder::cancelled, this, [this] {
-        recordingEnded(tr("Decoding %1 cancelled; the lines decoded so far are kept")
-                           .arg(QFileInfo(m_recording->path()).fileName()));
+        emit linesHeard(
+            {tr("# %1 decoding cancelled here").arg(recordingTime(m_recording->decodedS(), true))});
+        recordingEnded(
+            tr("Decoding %1 cancelled; the lines decoded so far are kept").arg(recordingName()));
     });
-    showStatus();
 }
 
-AudioDock::~AudioDock() = default;
-
-void AudioDock::openRecording(const QString &path)
+QString AudioDock::recordingName() const
 {
+    return oneLine(QFileInfo(m_recording->path()).fileName());
+}
+
+void AudioDock::openRecording(const QString &path, std::optional<UtcTime> start)
+{
+    cancelRecording();
     m_cancelButton->show();
     m_escape->setEnabled(true);
-    m_recording->start(path);
-    m_status->setText(tr("Decoding %1…").arg(QFileInfo(path).fileName()));
+    m_recording->start(path, start);
+    emit statusMessage(tr("Decoding %1…").arg(recordingName()));
 }
 
 void AudioDock::cancelRecording()
@@ -196,11 +245,25 @@ void AudioDock::cancelRecording()
     m_recording->cancel();
 }
 
+bool AudioDock::isDecodingRecording() const
+{
+    return m_recording->isRunning();
+}
+
+void AudioDock::showProgress(double seconds, int percent)
+{
+    if (percent >= 0)
+        emit statusMessage(tr("Decoding %1: %2 %").arg(recordingName()).arg(percent));
+    else
+        emit statusMessage(
+            tr("Decoding %1: %2 decoded").arg(recordingName(), recordingTime(seconds)));
+}
+
 void AudioDock::recordingEnded(const QString &message)
 {
     m_cancelButton->hide();
     m_escape->setEnabled(false);
-    m_status->setText(message);
+    emit statusMessage(message);
 }
 
 bool AudioDock::isListening() const
@@ -216,14 +279,14 @@ void AudioDock::setListening(bool on)
     m_listen->setChecked(on);
     if (!on) {
         m_listener->stop();
-        m_status->setText(tr("Listening stopped"));
+        emit statusMessage(tr("Listening stopped"));
         return;
     }
     m_strip->clear();
     m_beaconsHeard = 0;
     const QAudioDevice device = chosenDevice();
     if (m_listener->start(device))
-        m_status->setText(tr("Listening to %1").arg(device.description()));
+        emit statusMessage(tr("Listening to %1").arg(device.description()));
 }
 
 void AudioDock::listeningFailed(const QString &message)
@@ -233,7 +296,10 @@ void AudioDock::listeningFailed(const QString &message)
         m_listen->setChecked(false);
     }
     showStatus();
-    m_status->setText(message);
+    emit statusMessage(message);
+    // The device may have gone with the sound server: the menu offers what is there now.
+    m_devicesInDoubt = true;
+    fillDeviceMenu();
     auto *box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(),
                                 message + QLatin1Char('\n') +
                                     tr("Everything heard until then is in the beacon input."),
@@ -243,10 +309,20 @@ void AudioDock::listeningFailed(const QString &message)
     box->open();
 }
 
+void AudioDock::noSound(int seconds)
+{
+    const QString device = m_listener->device().description();
+    emit statusMessage(seconds > 0 ? tr("No sound from %1 for %2 s").arg(device).arg(seconds)
+                                   : tr("Listening to %1").arg(device));
+    showStatus();
+}
+
 void AudioDock::fillDeviceMenu()
 {
     m_deviceMenu->clear();
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (m_devicesInDoubt)
+        inputs.removeIf([](const QAudioDevice &device) { return !AudioListener::canOpen(device); });
     if (inputs.isEmpty()) {
         m_deviceMenu->addAction(tr("No input device found"))->setEnabled(false);
         return;
@@ -270,7 +346,7 @@ void AudioDock::chooseDevice(const QByteArray &id)
     if (m_listener->isListening()) {
         const QAudioDevice device = chosenDevice();
         if (m_listener->start(device))
-            m_status->setText(tr("Listening to %1").arg(device.description()));
+            emit statusMessage(tr("Listening to %1").arg(device.description()));
     }
 }
 
@@ -282,23 +358,25 @@ void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
     QStringList texts;
     for (const auto &line : lines)
         texts << toQString(line);
-    appendLines(texts);
+    emit linesHeard(texts);
     if (event.kind != cw::EventKind::Beacon)
         return;
     // Screen readers speak the status line as it changes: each beacon is named there.
     ++m_beaconsHeard;
     const std::string line = canonicalBeaconLine(event.text);
+    emit beaconHeard(toQString(line), whenUtc.toMSecsSinceEpoch());
     const std::string_view identifier = beaconIdentifierOf(line);
     const auto label = satelliteLabel(identifier);
-    m_status->setText(tr("Beacon %1 from %2: %3")
-                          .arg(m_beaconsHeard)
-                          .arg(toQString(label ? *label : identifier), toQString(line)));
+    emit statusMessage(tr("Beacon %1 from %2: %3")
+                           .arg(m_beaconsHeard)
+                           .arg(toQString(label ? *label : identifier), toQString(line)));
 }
 
 void AudioDock::showStatus()
 {
     const cw::Status status = m_listener->status();
-    const bool on = m_listener->isDecoding();
+    // Without sound the figures found before would stand as if they held now.
+    const bool on = m_listener->isDecoding() && !m_listener->isSilent();
     const QString none = tr("–");
     m_level->setText(
         tr("Level %1 dB").arg(on ? QString::number(std::lround(status.levelDb)) : none));
@@ -313,35 +391,6 @@ void AudioDock::showStatus()
     for (const auto &track : status.tracks)
         tracks.push_back(track.toneHz);
     m_strip->setTrackTones(on ? tracks : std::vector<double>{});
-}
-
-void AudioDock::appendLines(const QStringList &lines)
-{
-    if (lines.isEmpty())
-        return;
-    QTextDocument *document = m_input->document();
-    const QTextCursor user = m_input->textCursor();
-    const int anchor = user.anchor();
-    const int position = user.position();
-    QTextCursor end(document);
-    end.movePosition(QTextCursor::End);
-    const QString text = lines.join(QLatin1Char('\n'));
-    if (document->lastBlock().text().isEmpty()) {
-        // The box ends with an empty line: the lines go before it, and a cursor there stays
-        // after them, on the empty line.
-        end.insertText(text + QLatin1Char('\n'));
-        return;
-    }
-    // The operator may be typing the last line: it stays a line of their own, with the cursor
-    // and selection where they were rather than past the new lines.
-    const int insertAt = end.position();
-    end.insertText(QLatin1Char('\n') + text);
-    if (position >= insertAt || anchor >= insertAt) {
-        QTextCursor kept(document);
-        kept.setPosition(std::min(anchor, insertAt));
-        kept.setPosition(std::min(position, insertAt), QTextCursor::KeepAnchor);
-        m_input->setTextCursor(kept);
-    }
 }
 
 } // namespace corvessa

@@ -41,6 +41,7 @@ AudioListener::AudioListener(QObject *parent) : QObject(parent), m_devices(new Q
     connect(&m_watch, &QTimer::timeout, this, [this] {
         checkState();
         checkDevices();
+        checkSound();
     });
 }
 
@@ -56,6 +57,14 @@ void AudioListener::startDecoding(double sampleRate)
     m_spectrum = std::make_unique<cw::BandSpectrum>(sampleRate, spectrumTopHz);
     m_heardS = 0;
     m_statusSample = 0;
+}
+
+bool AudioListener::canOpen(const QAudioDevice &device)
+{
+    QAudioSource probe(device, formatFor(device));
+    const bool opened = probe.start() != nullptr && probe.error() == QAudio::NoError;
+    probe.stop();
+    return opened;
 }
 
 bool AudioListener::start(const QAudioDevice &device)
@@ -78,6 +87,8 @@ bool AudioListener::start(const QAudioDevice &device)
         return false;
     }
     connect(m_io, &QIODevice::readyRead, this, &AudioListener::readAvailable);
+    m_lastSound.start();
+    m_silentS = 0;
     m_watch.start();
     return true;
 }
@@ -85,6 +96,7 @@ bool AudioListener::start(const QAudioDevice &device)
 void AudioListener::stop()
 {
     m_watch.stop();
+    m_silentS = 0;
     if (m_source) {
         QAudioSource *source = std::exchange(m_source, nullptr);
         m_io = nullptr;
@@ -118,6 +130,11 @@ void AudioListener::readAvailable()
     if (m_io == nullptr)
         return;
     const QByteArray bytes = m_io->readAll();
+    if (!bytes.isEmpty()) {
+        m_lastSound.restart();
+        if (std::exchange(m_silentS, 0) > 0)
+            emit noSound(0);
+    }
     const int frameBytes = m_format.bytesPerFrame();
     if (frameBytes <= 0)
         return;
@@ -183,6 +200,17 @@ void AudioListener::checkDevices()
         if (device.id() == m_device.id())
             return;
     fail(tr("Listening stopped: %1 is no longer there.").arg(m_device.description()));
+}
+
+void AudioListener::checkSound()
+{
+    if (m_source == nullptr || m_lastSound.elapsed() < noSoundAfterMs)
+        return;
+    const auto seconds = static_cast<int>(m_lastSound.elapsed() / 1000);
+    if (seconds != m_silentS) {
+        m_silentS = seconds;
+        emit noSound(seconds);
+    }
 }
 
 void AudioListener::fail(const QString &message)

@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -31,6 +32,10 @@ public:
     explicit AudioListener(QObject *parent = nullptr);
     ~AudioListener() override;
 
+    /// True when a recording from device can start now. The device list is not always told
+    /// when its server goes (a sound server that died leaves its devices listed).
+    static bool canOpen(const QAudioDevice &device);
+
     /// Starts recording from device (a listening already running stops first). False, after
     /// failed(), when the device cannot be opened.
     bool start(const QAudioDevice &device);
@@ -40,6 +45,8 @@ public:
     /// True from start() or startDecoding() until stop().
     bool isDecoding() const { return m_decoder != nullptr; }
     QAudioDevice device() const { return m_device; }
+    /// True while the device has delivered no sound for noSoundAfterMs or more.
+    bool isSilent() const { return m_silentS > 0; }
 
     /// Pins the decoder to a tone in Hz, or frees it with 0; kept across start() calls.
     void setToneHint(double hz);
@@ -62,15 +69,21 @@ signals:
     void statusChanged();
     /// Listening stopped because the device failed or went away; message says so.
     void failed(const QString &message);
+    /// The device has delivered no sound for seconds (from noSoundAfterMs on, each whole
+    /// second); 0 when sound comes again.
+    void noSound(int seconds);
 
 public:
     /// Highest frequency of the spectrum rows, Hz.
     static constexpr double spectrumTopHz = 3000;
+    /// A device reads every 200 ms or so; this long without sound is worth saying.
+    static constexpr qint64 noSoundAfterMs = 2000;
 
 private:
     void readAvailable();
     void checkState();
     void checkDevices();
+    void checkSound();
     void handOver();
     void fail(const QString &message);
 
@@ -86,6 +99,8 @@ private:
     std::vector<float> m_samples;
     double m_heardS = 0; // seconds of sound fed since start()
     qint64 m_statusSample = 0;
+    QElapsedTimer m_lastSound; // since the device last delivered sound
+    int m_silentS = 0;         // whole seconds of no sound told by noSound()
 };
 
 } // namespace corvessa

@@ -2,8 +2,12 @@
 
 #include <QLocale>
 #include <QMimeData>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 namespace corvessa {
 
@@ -42,6 +46,35 @@ void BeaconInput::insertFromMimeData(const QMimeData *source)
         }
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void BeaconInput::appendLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QTextDocument *text = document();
+    const QTextCursor user = textCursor();
+    const int anchor = user.anchor();
+    const int position = user.position();
+    QTextCursor end(text);
+    end.movePosition(QTextCursor::End);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    if (text->lastBlock().text().isEmpty()) {
+        // The box ends with an empty line: the lines go before it, and a cursor there stays
+        // after them, on the empty line.
+        end.insertText(joined + QLatin1Char('\n'));
+        return;
+    }
+    // The operator may be typing the last line: it stays a line of their own, with the cursor
+    // and selection where they were rather than past the new lines.
+    const int insertAt = end.position();
+    end.insertText(QLatin1Char('\n') + joined);
+    if (position >= insertAt || anchor >= insertAt) {
+        QTextCursor kept(text);
+        kept.setPosition(std::min(anchor, insertAt));
+        kept.setPosition(std::min(position, insertAt), QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+    }
 }
 
 void BeaconInput::countUndoable(int removed, int added)

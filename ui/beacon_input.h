@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QStringList>
 
 namespace corvessa {
 
@@ -8,7 +9,8 @@ namespace corvessa {
 /// pasted or dropped text with a line too long to be a beacon line is refused (the box and the
 /// clipboard keep what they hold), since laying out such a line at every cursor blink would keep
 /// the window busy; and the undo history, which QTextDocument lets grow without limit, is dropped
-/// once the edits it holds exceed undoBound characters.
+/// once the edits it holds exceed undoBound characters. Lines that arrive from elsewhere (heard
+/// live, decoded from a recording) are appended without disturbing the operator's typing.
 class BeaconInput : public QPlainTextEdit
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
 
     /// Length of the longest line of text (lines end at CR, LF, U+2028 or U+2029).
     static qsizetype longestLine(QStringView text);
+
+    /// Appends lines to the end of the text, each on a line of its own. The operator's cursor
+    /// and selection stay where they were, also on a last line being typed, which stays theirs.
+    void appendLines(const QStringList &lines);
 
 signals:
     /// A paste or drop was refused; message says why, for the window to show.

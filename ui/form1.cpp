@@ -19,6 +19,7 @@
 #include "ui/history_chart.h"
 #include "ui/log_loader.h"
 #include "ui/recording_decoder.h"
+#include "ui/telemetry_forwarding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,16 +29,18 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace corvessa {
 
@@ -92,10 +95,7 @@ Form1::Form1(const std::filesystem::path &programFolder, const std::filesystem::
     m_channelPanel->setChannelCaptions();
     applySettings(programFolder, configFolder);
 
-    // Sound (recordings, listening live) in a dock below: the client area keeps its look.
-    m_audio = new AudioDock(m_beaconInput, m_statusLine, this);
-    addDockWidget(Qt::BottomDockWidgetArea, m_audio);
-    menuBar()->insertMenu(m_infoAction, m_audio->menu());
+    createAudioDock();
     // A drop-down is a window of its own and takes no font from the bar it drops from; the bar
     // makes some (its overflow menu) only when shown, so every menu gets the bar's font.
     QApplication::setFont(menuBar()->font(), "QMenu");
@@ -136,10 +136,9 @@ void Form1::createMenus()
 
 void Form1::createInput()
 {
-    auto *input = new BeaconInput(m_clientArea);
-    connect(input, &BeaconInput::pasteRefused, this,
+    m_beaconInput = new BeaconInput(m_clientArea);
+    connect(m_beaconInput, &BeaconInput::pasteRefused, this,
             [this](const QString &message) { showError(message, QStringLiteral("PasteRefused")); });
-    m_beaconInput = input;
     m_beaconInput->setObjectName(QStringLiteral("Text8"));
     m_beaconInput->setGeometry(twipsRect(120, 0, 9735, 1335));
     m_beaconInput->setFont(fixedFont(9));
@@ -221,6 +220,7 @@ void Form1::createStatusRow()
             showDecodedFrames();
     });
     connect(m_loader, &LogLoader::filling, m_decoder, &DocumentDecoder::reserve);
+    connect(m_loader, &LogLoader::filling, this, [this] { m_heardLinesInBox = false; });
     connect(m_loader, &LogLoader::finished, this, [this] {
         showLoading(false);
         m_statusLine->setText(tr("%1 loaded").arg(QDir::toNativeSeparators(m_loader->path())));
@@ -235,6 +235,26 @@ void Form1::createStatusRow()
     m_captureBuffer->hide();
 }
 
+void Form1::createAudioDock()
+{
+    // Sound (recordings, listening live) in a dock below: the client area keeps its look.
+    m_audio = new AudioDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_audio);
+    menuBar()->insertMenu(m_infoAction, m_audio->menu());
+    connect(m_audio, &AudioDock::linesHeard, this, [this](const QStringList &lines) {
+        m_beaconInput->appendLines(lines);
+        m_heardLinesInBox = true;
+    });
+    connect(m_audio, &AudioDock::statusMessage, m_statusLine, &QLineEdit::setText);
+
+    // Forwarding the frames heard, from the Audio menu.
+    m_audio->menu()->addSeparator();
+    m_audio->menu()->addAction(m_forwarding->action());
+    connect(m_forwarding, &TelemetryForwarding::statusMessage, m_statusLine, &QLineEdit::setText);
+    connect(m_audio, &AudioDock::beaconHeard, m_forwarding,
+            [this](const QString &line, qint64 utcMs) { m_forwarding->heard(line, {utcMs}); });
+}
+
 void Form1::applySettings(const std::filesystem::path &programFolder,
                           const std::filesystem::path &configFolder)
 {
@@ -244,6 +264,7 @@ void Form1::applySettings(const std::filesystem::path &programFolder,
     m_screenshotExporter = new ScreenshotExporter(this, m_screenshotButton, m_statusLine, this);
     m_screenshotExporter->setImagePath(QString::fromStdString(settings.imagePath),
                                        settings.imagePathFromFile);
+    m_forwarding = new TelemetryForwarding(settings, userDataFolder(), this);
 }
 
 void Form1::centreOnScreen()
@@ -300,10 +321,63 @@ void Form1::plotChannel(int channel)
 bool Form1::openFile(const QString &path)
 {
     if (RecordingDecoder::isRecording(path)) {
-        m_audio->openRecording(path);
+        QString note;
+        const auto start = recordingStart(path, note);
+        m_audio->openRecording(path, start);
+        if (!note.isEmpty())
+            m_statusLine->setText(note);
         return true;
     }
+    if (!mayReplaceText(path))
+        return false;
+    // The rest of a recording would land inside the log.
+    m_audio->cancelRecording();
     return m_loader->start(path);
+}
+
+std::optional<UtcTime> Form1::recordingStart(const QString &path, QString &note)
+{
+    const RecordingStart named = recordingStartFromName(QFile::encodeName(path).toStdString());
+    if (named.time)
+        return named.time;
+    note = QString::fromStdString(named.problem);
+    // A time is asked for only where it is of use; otherwise lines keep their place in the file.
+    if (!m_forwarding->isOn() && m_historyChart->axis() != HistoryChart::Axis::Utc)
+        return std::nullopt;
+    bool given = false;
+    const QString text =
+        QInputDialog::getText(this, tr("Start of the recording"),
+                              tr("When did %1 start, in UTC (such as 2017-06-03T09:12:00Z)?\n"
+                                 "Leave it empty when you do not know: its frames then have "
+                                 "no time and are not forwarded.")
+                                  .arg(QFileInfo(path).fileName()),
+                              QLineEdit::Normal, QString(), &given)
+            .trimmed();
+    if (!given || text.isEmpty())
+        return std::nullopt;
+    std::string problem;
+    const auto start = parseStartTime(text.toStdString(), problem);
+    if (!start)
+        note = tr("The recording has no start time: %1").arg(QString::fromStdString(problem));
+    return start;
+}
+
+bool Form1::mayReplaceText(const QString &path)
+{
+    if (!m_heardLinesInBox || m_beaconInput->document()->isEmpty() || !QFileInfo(path).isFile())
+        return true;
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         tr("The box holds lines heard or decoded from sound, which are kept "
+                            "nowhere else. Replace them with %1?")
+                             .arg(QDir::toNativeSeparators(path)),
+                         QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("ReplaceHeardLines"));
+    if (m_audio->isDecodingRecording())
+        question.setInformativeText(tr("The recording being decoded stops."));
+    QPushButton *replace = question.addButton(tr("Replace"), QMessageBox::AcceptRole);
+    question.setDefaultButton(question.addButton(QMessageBox::Cancel));
+    question.exec();
+    return question.clickedButton() == replace;
 }
 
 void Form1::showLoading(bool loading)

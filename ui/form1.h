@@ -1,19 +1,22 @@
 #pragma once
 
+#include "decoder/utc_time.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <filesystem>
+#include <optional>
 
 class QAction;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace corvessa {
 
 class AudioDock;
+class BeaconInput;
 class ChannelPanel;
 class DocumentDecoder;
 class FrameStore;
@@ -21,6 +24,7 @@ class HistoryChart;
 class Info;
 class LogLoader;
 class ScreenshotExporter;
+class TelemetryForwarding;
 
 /// The main window: the beacon input `Text8`, decoded live into the channel panel (`Frame2`)
 /// and the history chart (`Frame1`), the screenshot button `Command1` and the status line
@@ -40,10 +44,16 @@ public:
     /// Puts the text of the file at path into `Text8`, every line ending making a line. A long
     /// file loads in steps, with progress and Cancel beside the status line; it is decoded once
     /// it is all in. A sound file (known by its content) is decoded in the background instead
-    /// and its text copy appended. When the file cannot be loaded (no regular file, unreadable,
-    /// a line no beacon log has), a message names it and the reason, and the text stays. False
-    /// when the load failed already; true when it is done or under way.
+    /// and its text copy appended. A recording still decoding stops first. Before a log replaces
+    /// lines heard live or decoded from a recording, which exist nowhere else, the window asks.
+    /// When the file cannot be loaded (no regular file, unreadable, a line no beacon log has), a
+    /// message names it and the reason, and the text stays. False when the load failed already
+    /// or the operator kept the text; true when it is done or under way. A recording's start
+    /// comes from its SatNOGS name, or is asked for when forwarding or the chart along UTC
+    /// would use it.
     bool openFile(const QString &path);
+    /// Forwarding frames heard to a SiDS server (Audio > Forward frames), owned by the window.
+    TelemetryForwarding *forwarding() const { return m_forwarding; }
     /// What loads files into `Text8`, for tests to answer its question on huge files.
     LogLoader *logLoader() const { return m_loader; }
 
@@ -81,9 +91,13 @@ private:
     void chooseExportFile();
     void showError(const QString &text, const QString &objectName);
     void showLoading(bool loading);
+    /// The UTC start of the recording at path: from its name, or as the person gives it.
+    std::optional<UtcTime> recordingStart(const QString &path, QString &note);
+    void createAudioDock();
+    bool mayReplaceText(const QString &path);
 
     QWidget *m_clientArea = nullptr;
-    QPlainTextEdit *m_beaconInput = nullptr;
+    BeaconInput *m_beaconInput = nullptr;
     DocumentDecoder *m_decoder = nullptr;
     ChannelPanel *m_channelPanel = nullptr;
     HistoryChart *m_historyChart = nullptr;
@@ -97,6 +111,9 @@ private:
     QProgressBar *m_loadProgress = nullptr;
     QPushButton *m_loadCancel = nullptr;
     AudioDock *m_audio = nullptr;
+    TelemetryForwarding *m_forwarding = nullptr;
+    // The box holds lines heard or decoded from sound since a log last replaced its text.
+    bool m_heardLinesInBox = false;
 };
 
 } // namespace corvessa

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QSharedPointer>
 #include <QTimer>
+#include <QVector>
 
+class QCPAxisTicker;
 class QCPGraph;
+class QCPItemText;
+class QComboBox;
 class QCustomPlot;
 
 namespace corvessa {
@@ -11,13 +16,27 @@ namespace corvessa {
 class FrameStore;
 
 /// The chart group (`Frame1`, its caption naming the plotted channel) with the line chart
-/// `MSChart1`: one channel over frames 1..count, keyed by frame number.
+/// `MSChart1`: one channel over frames 1..count, keyed by frame number, or over the UTC time
+/// of the frames that have one, as the choice `ChartAxis` in the group's corner says.
 class HistoryChart : public QGroupBox
 {
     Q_OBJECT
 
 public:
+    /// What the horizontal axis counts.
+    enum class Axis
+    {
+        Frame,
+        Utc
+    };
+
+    /// Starts with the axis chosen last, as kept in the user's settings.
     explicit HistoryChart(QWidget *parent = nullptr);
+
+    Axis axis() const { return m_axis; }
+    /// Plots along `axis` from the next plot on (at once when frames are plotted) and keeps
+    /// the choice in the user's settings.
+    void setAxis(Axis axis);
 
     /// Plots channel 1..8 of frames 1..store.count() and rescales the axes; unit is shown
     /// with hovered values. With no frames the chart is empty and its axes span what they
@@ -31,20 +50,33 @@ public:
     /// Brings a long history in at once, so that the chart shows it now.
     void completePlot();
 
-    /// What hovering at pos (chart coordinates) tells: the frame number and value of the point
-    /// of the line under the pointer, or the chart's tool tip off the line.
+    /// What hovering at pos (chart coordinates) tells: the frame number, its UTC time when it
+    /// has one, and the value of the point of the line under the pointer, or the chart's tool
+    /// tip off the line.
     QString toolTipAt(QPointF pos) const;
+
+signals:
+    void axisChanged(corvessa::HistoryChart::Axis axis);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void plotOverTime();
+    void showFrameAxis();
     void startSync();
     void continuePlot(qint64 frameBudget);
     bool syncPoints(qint64 frameBudget);
 
     QCustomPlot *m_chart = nullptr;
     QCPGraph *m_graph = nullptr;
+    QComboBox *m_axisChoice = nullptr;
+    QCPItemText *m_noTimes = nullptr;
+    QSharedPointer<QCPAxisTicker> m_frameTicker;
+    QSharedPointer<QCPAxisTicker> m_timeTicker;
+    Axis m_axis = Axis::Frame;
+    // Along UTC: the frame number of each point of the graph, 0 for the gap between passes.
+    QVector<qint64> m_timeFrames;
     // The axis ranges of the chart before anything was plotted, in frames and channel units.
     double m_emptyKeyLower = 0.0;
     double m_emptyKeyUpper = 0.0;
@@ -61,7 +93,7 @@ private:
     double m_lowest = 0.0;
     double m_highest = 0.0;
     bool m_changed = false;
-    bool m_interrupted = false; // a plot stopped by a change to its frames
+    bool m_interrupted = false; // a plot stopped by a change to its frames, or a new axis
 };
 
 } // namespace corvessa

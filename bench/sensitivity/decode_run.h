@@ -1,20 +1,20 @@
 #pragma once
 
+#include "cw/cw_decoder.h"
+
 #include <span>
-#include <string>
 #include <vector>
 
 namespace sensitivity {
 
-// What Corvessa's decoder reported on one piece of audio.
+/// What Corvessa's decoder reported on one piece of audio.
 struct Decoded
 {
-    std::vector<std::string> beacons; // texts of the beacon events, in order
-    int doubtful = 0;
-    double seconds = 0; // decoding time
+    std::vector<cw::Event> events;
+    double seconds = 0; ///< decoding time
 };
 
-// Corvessa's decoder on the samples, without hints, fed in blocks as from a file.
+/// Corvessa's decoder on the samples, without hints, fed in blocks as from a file.
 Decoded decodeCorvessa(std::span<const float> samples, double rate);
 
 } // namespace sensitivity

@@ -3,6 +3,7 @@
 #include "bench/sensitivity/decode_run.h"
 #include "bench/sensitivity/multimon_runner.h"
 #include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/line_score.h"
 
 #include <cstdio>
 #include <string>
@@ -29,9 +30,11 @@ void printFalseLines(const Settings &settings, bool multimon, const std::filesys
             multimon
                 ? std::to_string(countBeaconLike(multimonText(signal, options.toneHz, 20, folder)))
                 : "n/a";
-        std::printf("| %s | %zu | %d | %s |\n",
-                    traffic ? "CW traffic at 20 WPM, +6 dB" : "white noise only",
-                    decoded.beacons.size(), decoded.doubtful, heard.c_str());
+        // Nothing was sent: every beacon is false.
+        const siggen::LineScore score = siggen::scoreLines({}, decoded.events);
+        std::printf("| %s | %d | %d | %s |\n",
+                    traffic ? "CW traffic at 20 WPM, +6 dB" : "white noise only", score.wrong,
+                    score.doubtful, heard.c_str());
     }
 }
 

@@ -7,14 +7,14 @@
 // Peak memory over a long recording, measured in a fresh process so nothing else counts.
 namespace sensitivity {
 
-// The child's side: generates `hours` of beacon audio at `rate` block by block and, unless
-// `generateOnly`, decodes it. Prints "beacons lines decodeSeconds durationSeconds".
+/// The child's side: generates `hours` of beacon audio at `rate` block by block and, unless
+/// `generateOnly`, decodes it. Prints "beacons lines decodeSeconds durationSeconds".
 int memoryChild(double hours, double rate, bool generateOnly);
 
-// The parent's side: runs `self` as a memory child and prints the memory line.
+/// The parent's side: runs `self` as a memory child and prints the memory line.
 void printMemory(const char *self, const Settings &settings);
 
-// The command-line switches that make the program a memory child.
+/// The command-line switches that make the program a memory child.
 inline constexpr const char *ChildDecodeOption = "--child-decode";
 inline constexpr const char *ChildGenerateOption = "--child-generate";
 

@@ -199,9 +199,11 @@ Step runReceiver(const Settings &settings, const Receiver &receiver, double snr,
         step.multimon.lines += static_cast<int>(signal.truth.size());
         const Decoded decoded = decodeCorvessa(signal.samples, rate);
         std::set<std::string> found;
-        for (const auto &text : decoded.beacons) {
-            if (sent.count(text))
-                found.insert(text);
+        for (const auto &event : decoded.events) {
+            if (event.kind != cw::EventKind::Beacon)
+                continue;
+            if (sent.count(event.text))
+                found.insert(event.text);
             else
                 ++step.corvessa.wrong;
         }

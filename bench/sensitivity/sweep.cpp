@@ -2,10 +2,10 @@
 
 #include "bench/sensitivity/decode_run.h"
 #include "bench/sensitivity/multimon_runner.h"
+#include "tools/siggen/line_score.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 namespace sensitivity {
 
@@ -35,6 +35,50 @@ std::vector<Scenario> scenarios()
     return list;
 }
 
+std::vector<Scenario> impairedScenarios()
+{
+    std::vector<Scenario> list;
+    const auto fading = [&](double depthDb, double rateHz) {
+        siggen::Options options;
+        options.fadeDepthDb = depthDb;
+        options.fadeRateHz = rateHz;
+        char name[64];
+        std::snprintf(name, sizeof name, "fading %.0f dB at %g Hz", depthDb, rateHz);
+        list.push_back({name, options, 4});
+    };
+    fading(10, 0.5);
+    fading(10, 1);
+    fading(15, 0.5);
+    {
+        siggen::Options options;
+        options.nullDepthDb = 40;
+        options.nullMinS = 0.04;
+        options.nullMaxS = 0.1;
+        options.nullEveryMinS = 0.4;
+        options.nullEveryMaxS = 1;
+        list.push_back({"nulls 40 dB, 40-100 ms every 0.4-1 s", options, 4});
+    }
+    {
+        siggen::Options options;
+        options.dropoutMinS = 0.03;
+        options.dropoutMaxS = 0.2;
+        options.dropoutEveryMinS = 1;
+        options.dropoutEveryMaxS = 3;
+        list.push_back({"dropouts 30-200 ms every 1-3 s", options, 4});
+    }
+    {
+        siggen::Options options;
+        options.jitter = 0.15;
+        list.push_back({"jitter 15 %", options, 4});
+    }
+    {
+        siggen::Options options;
+        options.weight = 2.5;
+        list.push_back({"weight 2.5", options, 4});
+    }
+    return list;
+}
+
 StepResult runStep(const Settings &settings, const Scenario &scenario, double snr, bool multimon,
                    const std::filesystem::path &folder)
 {
@@ -52,23 +96,15 @@ StepResult runStep(const Settings &settings, const Scenario &scenario, double sn
         options.seed = settings.seed * 1000003ull + static_cast<unsigned long long>(f);
         const siggen::Signal signal = siggen::generate(options);
 
-        std::set<std::string> sent;
-        for (const auto &line : signal.truth)
-            sent.insert(line.text);
         result.corvessa.lines += static_cast<int>(signal.truth.size());
         result.multimon.lines += static_cast<int>(signal.truth.size());
 
         const Decoded decoded = decodeCorvessa(signal.samples, signal.sampleRate);
         result.audioSeconds += static_cast<double>(signal.samples.size()) / signal.sampleRate;
         result.decodeSeconds += decoded.seconds;
-        std::set<std::string> found;
-        for (const auto &text : decoded.beacons) {
-            if (sent.count(text))
-                found.insert(text);
-            else
-                ++result.corvessa.wrong;
-        }
-        result.corvessa.exact += static_cast<int>(found.size());
+        const siggen::LineScore score = siggen::scoreLines(signal.truth, decoded.events);
+        result.corvessa.exact += score.exact;
+        result.corvessa.wrong += score.wrong;
 
         if (multimon) {
             // The tone in the middle of the file: what an operator would set.
@@ -98,7 +134,12 @@ std::string cell(const Score &score)
 
 StepResult printSweep(const Settings &settings, bool multimon, const std::filesystem::path &folder)
 {
-    const std::vector<Scenario> columns = scenarios();
+    return printSweep(settings, multimon, folder, scenarios(), settings.snrs);
+}
+
+StepResult printSweep(const Settings &settings, bool multimon, const std::filesystem::path &folder,
+                      const std::vector<Scenario> &columns, const std::vector<double> &snrs)
+{
     std::printf("Beacon lines decoded exactly, %d per step and pass, %g Hz audio; SNR is key-down\n"
                 "tone over white noise in 2,500 Hz. Corvessa gets no hints; multimon-ng gets a\n"
                 "200 Hz band-pass at the true tone (mid-file) and the dit length.%s\n\n",
@@ -113,7 +154,7 @@ StepResult printSweep(const Settings &settings, bool multimon, const std::filesy
     std::printf("\n");
 
     StepResult white20;
-    for (const double snr : settings.snrs) {
+    for (const double snr : snrs) {
         std::printf("| %+.1f |", snr);
         std::fflush(stdout);
         for (const auto &scenario : columns) {

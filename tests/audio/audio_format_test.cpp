@@ -1,6 +1,7 @@
 #include "audio/audio_format.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -61,6 +62,54 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-16 text: FF FE and '#' make one plausible MPEG header.
         SniffCase{"Utf16Text", bytes(std::string("\xFF\xFE#\0 \0O\0N\0", 10)), false},
         SniffCase{"Empty", {}, false}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+struct FileKindCase
+{
+    const char *name;
+    std::string bytes;
+    bool sound;
+};
+
+class FileKindTest : public testing::TestWithParam<FileKindCase>
+{
+};
+
+// A log that merely starts like sound is text when no sound decoder reads it; bytes that are
+// no text and start like sound are sound, for the reader to say what is wrong with them.
+TEST_P(FileKindTest, SoundOnlyWhenADecoderReadsItOrItIsNoText)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("corvessa_file_kind_") + GetParam().name);
+    std::ofstream(path, std::ios::binary) << GetParam().bytes;
+    EXPECT_EQ(isAudioFile(path.string()), GetParam().sound);
+    std::filesystem::remove(path);
+}
+
+const std::string BeaconLines =
+    "\nON01TR 00 A0 7F 28 14 6E 70 78\nON02TR 02 A2 7F 28 14 6E 70 78\n";
+
+std::string mpegCutInFirstFrame()
+{
+    const auto frames = mpegFrames(true);
+    return {frames.begin(), frames.begin() + 300};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileKindTest,
+    testing::Values(FileKindCase{"Ogg", "OggS pass of 13 December" + BeaconLines, false},
+                    FileKindCase{"Flac", "fLaC" + BeaconLines, false},
+                    FileKindCase{"Id3", "ID3 tags below" + BeaconLines, false},
+                    FileKindCase{"Caf", "caff" + BeaconLines, false},
+                    FileKindCase{"Au", ".snd notes" + BeaconLines, false},
+                    FileKindCase{"Wav", "RIFF1234WAVE" + BeaconLines, false},
+                    FileKindCase{"Aiff", "FORM1234AIFF" + BeaconLines, false},
+                    FileKindCase{"JunkThenOggText", std::string(300, ' ') + "OggS" + BeaconLines,
+                                 false},
+                    FileKindCase{"CutFlac", std::string("fLaC\0\0\0\x22\x10\0", 10), true},
+                    FileKindCase{"CutWav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0", 18), true},
+                    FileKindCase{"Mp3CutInFirstFrame", mpegCutInFirstFrame(), true},
+                    FileKindCase{"Utf16Log", std::string("\xFF\xFE#\0 \0O\0N\0", 10), false}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // A pipe is never opened to look inside: that would take its bytes (or, with no writer, wait

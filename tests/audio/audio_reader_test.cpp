@@ -1,18 +1,22 @@
+#include "audio/audio_format.h"
 #include "audio/audio_reader.h"
 #include "audio/read_ahead.h"
+#include "tests/support/tone_dft.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 
 #include <cmath>
-#include <complex>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <numbers>
+#include <limits>
 #include <optional>
 #include <sndfile.h>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace audio {
@@ -98,13 +102,8 @@ ReadAll readAll(const fs::path &path, std::size_t aheadDepth = 0)
 double toneAmplitude(const std::vector<float> &samples, double rate, double hz, double fromS,
                      double toS)
 {
-    std::complex<double> sum;
-    const auto first = static_cast<std::size_t>(fromS * rate);
-    const auto last = std::min(samples.size(), static_cast<std::size_t>(toS * rate));
-    for (std::size_t i = first; i < last; ++i)
-        sum += static_cast<double>(samples[i]) *
-               std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
-    return 2 * std::abs(sum) / static_cast<double>(last - first);
+    return corvessa::test::toneAmplitude(samples, hz, rate, static_cast<std::size_t>(fromS * rate),
+                                         static_cast<std::size_t>(toS * rate));
 }
 
 struct FormatCase
@@ -233,6 +232,316 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"TruncatedMp3", "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
                               "", 0.5, 8000, 80000, "truncated", 3}),
     [](const auto &row) { return std::string(row.param.name); });
+
+std::string readBytes(const fs::path &path)
+{
+    std::string bytes(fs::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void writeBytes(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void putLittle32(std::string &bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Ogg's page checksum: CRC-32, polynomial 0x04C11DB7, no reflection, over the page with the
+// checksum field zero.
+std::uint32_t oggCrc(std::string_view page)
+{
+    std::uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000U) != 0 ? (crc << 1) ^ 0x04C11DB7U : crc << 1;
+    }
+    return crc;
+}
+
+// Where each Ogg page starts.
+std::vector<std::size_t> oggPages(const std::string &bytes)
+{
+    std::vector<std::size_t> pages;
+    for (std::size_t at = 0; at + 27 <= bytes.size();) {
+        pages.push_back(at);
+        const auto segments = static_cast<unsigned char>(bytes[at + 26]);
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += static_cast<unsigned char>(bytes[at + 27 + i]);
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+// The edits that make a well-formed file odd, as recorders and the world leave them.
+enum class Edit
+{
+    None,
+    WavSizesZero,      // a recorder killed before it wrote its sizes
+    WavSizesAllOnes,   // written to a pipe
+    WavSizesSox,       // sox writing to a pipe
+    WavDataSizeZero,   // only the data chunk's size left at zero
+    OggWithoutEos,     // the last page whole, its end-of-stream flag clear (SatNOGS)
+    OggCutInsidePage,  // the file ends inside the last page
+    ZerosBefore,       // 417 zero bytes before the first frame
+    JunkBefore,        // 1,500 bytes of other junk before the first frame
+    Mp3CutInsideFrame, // the last frame cut in two
+    JunkInside,        // 3,000 bytes in the middle overwritten
+};
+
+std::string edited(std::string bytes, Edit edit)
+{
+    switch (edit) {
+    case Edit::None:
+        break;
+    case Edit::WavSizesZero:
+    case Edit::WavSizesAllOnes:
+    case Edit::WavSizesSox: {
+        const std::uint32_t size = edit == Edit::WavSizesZero      ? 0
+                                   : edit == Edit::WavSizesAllOnes ? 0xFFFFFFFF
+                                                                   : 0x7FFFF000;
+        putLittle32(bytes, 4, size);
+        putLittle32(bytes, bytes.find("data") + 4, size);
+        break;
+    }
+    case Edit::WavDataSizeZero:
+        putLittle32(bytes, bytes.find("data") + 4, 0);
+        break;
+    case Edit::OggWithoutEos: {
+        const std::size_t last = oggPages(bytes).back();
+        bytes[last + 5] = static_cast<char>(bytes[last + 5] & ~4);
+        putLittle32(bytes, last + 22, 0);
+        putLittle32(bytes, last + 22, oggCrc(std::string_view(bytes).substr(last)));
+        break;
+    }
+    case Edit::OggCutInsidePage: {
+        const std::size_t last = oggPages(bytes).back();
+        bytes.resize(last + (bytes.size() - last) / 2);
+        break;
+    }
+    case Edit::ZerosBefore:
+        bytes.insert(0, std::string(417, '\0'));
+        break;
+    case Edit::JunkBefore: {
+        std::string junk(1500, '\0');
+        for (std::size_t i = 0; i < junk.size(); ++i)
+            junk[i] = static_cast<char>((i * 37 + 11) % 0xF0); // never a frame's sync byte
+        bytes.insert(0, junk);
+        break;
+    }
+    case Edit::Mp3CutInsideFrame:
+        bytes.resize(bytes.size() - 100);
+        break;
+    case Edit::JunkInside:
+        for (std::size_t i = 0; i < 3000; ++i)
+            bytes[bytes.size() / 2 + i] = static_cast<char>(i * 101 % 251);
+        break;
+    }
+    return bytes;
+}
+
+struct OddCase
+{
+    const char *name;
+    const char *file;
+    int format;
+    Edit edit;
+    const char *message;   // part of the expected error; empty: read to the end without one
+    double deliveredShare; // at least this share of the sound comes out
+};
+
+class OddFileTest : public TempFolder, public testing::WithParamInterface<OddCase>
+{
+};
+
+// Files as recorders, pipes and the air leave them are read for all the sound they hold; one
+// that is cut short says so, and how far it got.
+TEST_P(OddFileTest, ReadsAllTheSoundItHolds)
+{
+    const auto &param = GetParam();
+    siggen::Options options;
+    options.sampleRate = 8000;
+    options.content = siggen::Content::Noise;
+    options.durationS = 10;
+    const fs::path path = file(param.file);
+    writeFile(path, siggen::generate(options).samples, 8000, 1, param.format);
+    writeBytes(path, edited(readBytes(path), param.edit));
+
+    EXPECT_TRUE(isAudioFile(path.string()));
+    const ReadAll read = readAll(path);
+    if (std::string(param.message).empty())
+        EXPECT_EQ(read.error, "");
+    else
+        EXPECT_NE(read.error.find(path.string() + ": " + param.message), std::string::npos)
+            << read.error;
+    EXPECT_GE(static_cast<double>(read.samples.size()) / 8000, param.deliveredShare * 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OddFileTest,
+    testing::Values(OddCase{"WavSizesZero", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                            Edit::WavSizesZero, "", 1},
+                    OddCase{"WavSizesAllOnes", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                            Edit::WavSizesAllOnes, "", 1},
+                    OddCase{"WavSizesSox", "a.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                            Edit::WavSizesSox, "", 1},
+                    OddCase{"WavDataSizeZero", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                            Edit::WavDataSizeZero, "", 1},
+                    OddCase{"OggWithoutEos", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                            Edit::OggWithoutEos, "", 0.99},
+                    OddCase{"OggCutInsidePage", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                            Edit::OggCutInsidePage, "truncated: the file ends after", 0.5},
+                    OddCase{"Mp3AfterZeros", "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                            Edit::ZerosBefore, "", 0.99},
+                    OddCase{"Mp3AfterJunk", "a.bin", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                            Edit::JunkBefore, "", 0.99},
+                    OddCase{"Mp3CutInsideFrame", "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                            Edit::Mp3CutInsideFrame, "truncated: the file ends after", 0.9},
+                    OddCase{"FlacAfterZeros", "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                            Edit::ZerosBefore, "", 1},
+                    OddCase{"WavAfterJunk", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                            Edit::JunkBefore, "", 1}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// Cut before its first sound, a file says so rather than what a library makes of it.
+class CutEarlyTest : public TempFolder, public testing::WithParamInterface<std::tuple<int, int>>
+{
+};
+
+TEST_P(CutEarlyTest, SaysItIsCutShort)
+{
+    const auto [format, keep] = GetParam();
+    siggen::Options options;
+    options.sampleRate = 8000;
+    options.content = siggen::Content::Noise;
+    options.durationS = 10;
+    const fs::path path = file("cut");
+    writeFile(path, siggen::generate(options).samples, 8000, 1, format);
+    writeBytes(path, readBytes(path).substr(0, static_cast<std::size_t>(keep)));
+
+    EXPECT_TRUE(isAudioFile(path.string()));
+    const ReadAll read = readAll(path);
+    EXPECT_NE(read.error.find(path.string() + ": truncated"), std::string::npos) << read.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutEarlyTest,
+                         testing::Combine(testing::Values(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                                                          SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                                                          SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                                                          SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+                                          testing::Values(60, 350, 600)));
+
+// Standard error's bytes while it lives.
+class StderrCapture
+{
+public:
+    explicit StderrCapture(const fs::path &path) : m_path(path), m_saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    std::string text()
+    {
+        restore();
+        return readBytes(m_path);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    fs::path m_path;
+    int m_saved;
+};
+
+// Damaged and cut MPEG files are Corvessa's to report: the decoder's own notes stay off the
+// terminal.
+TEST_F(TempFolder, DamagedMpegLeavesStandardErrorAlone)
+{
+    siggen::Options options;
+    options.sampleRate = 8000;
+    options.content = siggen::Content::Noise;
+    options.durationS = 10;
+    const fs::path whole = file("whole.mp3");
+    writeFile(whole, siggen::generate(options).samples, 8000, 1,
+              SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const std::string bytes = readBytes(whole);
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"junk_before.mp3", edited(bytes, Edit::JunkBefore)},
+        {"junk_inside.mp3", edited(bytes, Edit::JunkInside)},
+        {"cut_frame.mp3", edited(bytes, Edit::Mp3CutInsideFrame)},
+        {"cut_half.mp3", bytes.substr(0, bytes.size() / 2)},
+        {"cut_350.mp3", bytes.substr(0, 350)}};
+    for (const auto &[name, content] : files)
+        writeBytes(file(name), content);
+
+    StderrCapture capture(file("stderr.txt"));
+    std::vector<ReadAll> reads;
+    for (const auto &[name, content] : files) {
+        static_cast<void>(isAudioFile(file(name).string()));
+        reads.push_back(readAll(file(name)));
+    }
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(reads[0].error, "");
+    // The frames the junk replaced are lost; the decoder finds its way to the rest.
+    EXPECT_GE(static_cast<double>(reads[1].samples.size()) / 8000, 8.0) << reads[1].error;
+    EXPECT_NE(reads[4].error.find("truncated"), std::string::npos) << reads[4].error;
+}
+
+// One sample that is no number, or is far beyond any recording's level, is read as silence and
+// counted; the samples around it are untouched.
+TEST_F(TempFolder, BadSamplesAreCountedAndReadAsSilence)
+{
+    std::vector<float> samples(16000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.25F * std::sin(0.3F * static_cast<float>(i));
+    const std::vector<std::pair<std::size_t, float>> bad{
+        {4000, std::numeric_limits<float>::quiet_NaN()},
+        {5000, std::numeric_limits<float>::infinity()},
+        {6000, -std::numeric_limits<float>::infinity()},
+        {7000, 1e30F},
+        {8000, -1e10F}};
+    std::vector<float> expected = samples;
+    for (const auto &[at, value] : bad) {
+        samples[at] = value;
+        expected[at] = 0;
+    }
+    samples[9000] = 40000; // a file scaled like 16-bit integers is still sound
+    expected[9000] = 40000;
+    const fs::path path = file("bad.wav");
+    writeFile(path, samples, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    AudioReader reader(path.string());
+    std::vector<float> all;
+    std::vector<float> block;
+    while (reader.read(block, 1000))
+        all.insert(all.end(), block.begin(), block.end());
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(reader.badSamples(), 5);
+    EXPECT_DOUBLE_EQ(reader.firstBadS(), 0.5);
+    EXPECT_EQ(reader.badSampleNote().rfind("5 samples were", 0), 0) << reader.badSampleNote();
+}
 
 // Reading ahead on a thread hands out the same samples and the same fault, however deep.
 class ReadAheadTest : public TempFolder, public testing::WithParamInterface<std::size_t>

@@ -1,7 +1,7 @@
 #include "audio/decimator.h"
+#include "tests/support/tone_dft.h"
 
 #include <cmath>
-#include <complex>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
@@ -21,11 +21,7 @@ std::vector<float> tone(double hz, double rate, std::size_t count)
 // Level in dB relative to amplitude 0.5 of the component at `hz`, skipping the filter's start.
 double levelDb(const std::vector<float> &samples, double hz, double rate, std::size_t skip)
 {
-    std::complex<double> sum;
-    for (std::size_t i = skip; i < samples.size(); ++i)
-        sum += static_cast<double>(samples[i]) *
-               std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / rate);
-    const double amplitude = 2 * std::abs(sum) / static_cast<double>(samples.size() - skip);
+    const double amplitude = corvessa::test::toneAmplitude(samples, hz, rate, skip);
     return 20 * std::log10(amplitude / 0.5 + 1e-12);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
@@ -415,6 +416,108 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgressCase{"Unknown", "pass.wav", -1, 80, "pass.wav 01:06:40 decoded"},
                     ProgressCase{"UnknownLong", LongName, -1, 50, "01:06:40 decoded"},
                     ProgressCase{"EscapeInName", "a\x1b[2Jb.wav", -1, 80, "a\\x1B[2Jb.wav"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
+
+namespace {
+
+// What the bar draws over a whole file: a file of unknown length gets the time decoded once
+// past a minute; a short file of known length gets nothing; the line is erased at the end.
+std::string drawn(const std::vector<corvessa::SoundProgress> &steps)
+{
+    std::FILE *out = std::tmpfile();
+    {
+        corvessa::ProgressBar bar(out, "pass.wav", 80);
+        for (const auto &step : steps)
+            bar.show(step);
+    }
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    return text;
+}
+
+TEST(ProgressBarTest, ShowsWhatIsKnown)
+{
+    const std::string unknown = drawn({{-1, 30, 0}, {-1, 75, 0}});
+    EXPECT_NE(unknown.find("pass.wav 00:01:15 decoded"), std::string::npos) << unknown;
+    EXPECT_EQ(drawn({{-1, 30, 0}}), "");
+    EXPECT_EQ(drawn({{0.5, 15, 30}, {1, 30, 30}}), "");
+    const std::string known = drawn({{0.5, 60, 120}, {1, 120, 120}});
+    EXPECT_NE(known.find("100 %"), std::string::npos) << known;
+    EXPECT_EQ(known.back(), '\r') << known;
+}
+
+} // namespace
+
+namespace {
+
+// How a file is spoilt before the tool reads it.
+enum class Spoil
+{
+    BadSamples,    // a float WAV with one NaN, one infinity and one 1e30 among its samples
+    StreamedSizes, // a WAV written to a pipe: its sizes 0xFFFFFFFF
+    ZerosBefore,   // an MP3 with 417 zero bytes before its first frame
+};
+
+struct SpoiltCase
+{
+    const char *name;
+    const char *file;
+    Spoil spoil;
+    const char *message; // part of standard error; empty: nothing there
+};
+
+class SpoiltFileTest : public DecodeToolTest, public testing::WithParamInterface<SpoiltCase>
+{
+};
+
+// Files as recorders, pipes and faults leave them give every line, exit 0, and say what was
+// odd only where something was lost.
+TEST_P(SpoiltFileTest, GivesEveryLine)
+{
+    const auto &param = GetParam();
+    siggen::Options options = comfortable(21);
+    siggen::Signal signal = siggen::generate(options);
+    const auto path = m_folder / param.file;
+    if (param.spoil == Spoil::BadSamples) {
+        // Between the lines, where only noise is lost.
+        const auto gap = static_cast<std::size_t>(signal.truth[0].endS * signal.sampleRate) + 800;
+        signal.samples[gap] = std::numeric_limits<float>::quiet_NaN();
+        signal.samples[gap + 10] = std::numeric_limits<float>::infinity();
+        signal.samples[gap + 20] = 1e30F;
+    }
+    {
+        siggen::SoundFileWriter writer(path.string(), siggen::SoundFileWriter::formatFor(path),
+                                       siggen::SampleType::Float, signal.sampleRate);
+        ASSERT_TRUE(writer.write(signal.samples)) << writer.error();
+    }
+    std::string bytes = readFile(path);
+    if (param.spoil == Spoil::StreamedSizes) {
+        for (const std::size_t at : {std::size_t{4}, bytes.find("data") + 4})
+            bytes.replace(at, 4, "\xFF\xFF\xFF\xFF");
+    }
+    if (param.spoil == Spoil::ZerosBefore)
+        bytes.insert(0, std::string(417, '\0'));
+    write(param.file, bytes);
+
+    const auto result = run(std::string("--transcript ") + param.file);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(beaconLines(result.out), texts(signal.truth)) << result.out;
+    if (std::string(param.message).empty())
+        EXPECT_EQ(result.err, "");
+    else
+        EXPECT_NE(result.err.find(param.message), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpoiltFileTest,
+    testing::Values(SpoiltCase{"BadSamples", "bad.wav", Spoil::BadSamples,
+                               "bad.wav: 3 samples were not a number"},
+                    SpoiltCase{"StreamedSizes", "pipe.wav", Spoil::StreamedSizes, ""},
+                    SpoiltCase{"ZerosBefore", "zeros.mp3", Spoil::ZerosBefore, ""}),
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

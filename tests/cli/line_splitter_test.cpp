@@ -41,6 +41,8 @@ TEST(LineSplitterTest, EveryLineEndAndAnyChunking)
         // A blank between bytes that are no character keeps them apart.
         {"\xE2 \x80\xA9 \xC3  \xA4 x", {"\xE2 \x80\xA9 \xC3 \xA4 x"}},
         {"\xC3\xA4 b \xC3\xA4", {"\xC3\xA4 b\xC3\xA4"}},
+        // A comment keeps its blanks: its start may give the next line's time.
+        {"  # 2017-06-03 09:12:00 UTC\nON01TR 00", {"# 2017-06-03 09:12:00 UTC", "ON01TR00"}},
     };
     for (const auto &[input, lines] : cases) {
         for (std::size_t chunk = 1; chunk <= input.size() + 1; ++chunk)
@@ -57,6 +59,13 @@ TEST(LineSplitterTest, LongLinesAreDroppedUnlessTheyAreBlanks)
     EXPECT_EQ(split(input, 4096),
               (std::vector<std::string>{"ON01TR00A07F28146E7078",
                                         std::string(LineSplitter::MaxLineBytes, 'y')}));
+}
+
+TEST(LineSplitterTest, LongCommentsAreCut)
+{
+    const std::string comment = "# 2017-06-03 09:12:00 UTC" + std::string(1 << 20, ' ') + "x";
+    EXPECT_EQ(split(comment + "\nab", 4096),
+              (std::vector<std::string>{comment.substr(0, LineSplitter::MaxLineBytes), "ab"}));
 }
 
 } // namespace

@@ -222,6 +222,7 @@ void expectSameFrames(const FrameStore &a, const FrameStore &b, const std::strin
         ASSERT_EQ(a.frame(n).identifier.view(), b.frame(n).identifier.view()) << text;
         for (int channel = 1; channel <= 8; ++channel)
             ASSERT_EQ(a.value(n, channel), b.value(n, channel)) << text;
+        ASSERT_EQ(a.frame(n).utc, b.frame(n).utc) << text;
     }
 }
 
@@ -260,9 +261,12 @@ TEST(DecodeTextTest, BothLineBreaksOfTheWindowEndLines)
 // exactly what the UTF-8 text gives with CR LF for each U+2029 and U+2028.
 TEST(DecodeTextTest, BlockDecodingAgreesWithThePlainOne)
 {
-    const std::string_view pieces[] = {"ON01TR", "ON02TR", "on0",  "7F", "a0", "G",
-                                       " ",      "   ",    "\r\n", "\r", "\n", "\t",
-                                       "é",      "🛰",   "0",    "ff", "Ｏ", "\u2028"};
+    // Time comments, which give the line right after them its time.
+    constexpr std::string_view heard = "# 2026-12-13 04:41:07 UTC tone 801 Hz\r\n";
+    constexpr std::string_view atMs = "# 2017-06-03 09:12:23.400 UTC\u2028";
+    const std::string_view pieces[] = {"ON01TR", "ON02TR", "on0", "7F",     "a0",  "G", " ",
+                                       "   ",    "\r\n",   "\r",  "\n",     "\t",  "é", "🛰",
+                                       "0",      "ff",     "Ｏ",  "\u2028", heard, atMs};
     std::uint32_t seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1664525U + 1013904223U;

@@ -48,6 +48,12 @@ TEST_P(BlockFramesEdits, EqualADecodeOfTheWholeTextAfterEveryEdit)
                                              u"ON03TR 02 FF 00 FF 00 00 FF 3C",
                                              u"ON02TR 00 A0 7F\u2028ON01TR 02 A0 7F 28 14 6E 70 78",
                                              u"note",
+                                             u"# 2026-12-13 04:41:07 UTC tone 801 Hz",
+                                             u"ON01TR 00 A0 7F 28 14 6E 70 79\u2028"
+                                             u"# 2017-06-03 09:12:23.400 UTC",
+                                             u"# 2017-06-03 09:12:25 UTC tone 900 Hz\u2028",
+                                             u"# 2017-06-03 09:12:24.5 UTC\u2028"
+                                             u"ON02TR 00 A0 7F 28 14 6E 70 78",
                                              u"",
                                              u"ON01TR 00"};
 
@@ -80,6 +86,7 @@ TEST_P(BlockFramesEdits, EqualADecodeOfTheWholeTextAfterEveryEdit)
         for (std::int64_t n = 1; n <= std::max<std::int64_t>(reference.count(), 1); ++n) {
             ASSERT_EQ(store.frame(n).values, reference.frame(n).values) << "step " << step;
             ASSERT_EQ(store.frame(n).identifier, reference.frame(n).identifier) << "step " << step;
+            ASSERT_EQ(store.frame(n).utc, reference.frame(n).utc) << "step " << step;
         }
     }
 }

@@ -52,5 +52,19 @@ TEST(FrameCsvTest, RowsQuoteIdentifiersThatNeedIt)
     }
 }
 
+TEST(FrameCsvTest, TheTimeColumnComesLastAndOnlyWhenAskedFor)
+{
+    FrameStore store;
+    decodeBeaconText("# 2017-06-03 09:12:23.400 UTC tone 1000 Hz\r\nON01TR00A07F28146E7078\r\n"
+                     "ON02TR0201FF000000003D",
+                     store);
+    std::string file;
+    appendFrameCsv(file, CsvHeader::With, 1, store.frames(), CsvTime::With);
+    EXPECT_EQ(file, std::string(Header.substr(0, Header.size() - 1)) +
+                        ",utc\n"
+                        "1,ON01TR,0,11,0,1000,500,12.5,13,15,2017-06-03T09:12:23.400Z\n"
+                        "2,ON02TR,2,3.05,1007.8740157480315,0,0,-15,-15,0.25,\n");
+}
+
 } // namespace
 } // namespace corvessa

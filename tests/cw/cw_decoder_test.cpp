@@ -1,5 +1,6 @@
 #include "cw/cw_decoder.h"
 #include "tools/siggen/beacon_signal.h"
+#include "tools/siggen/line_score.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,15 +20,7 @@ std::vector<Event> decode(std::span<const float> samples, double rate, std::size
                           Hints hints = {})
 {
     Decoder decoder(rate, hints);
-    std::vector<Event> events;
-    for (std::size_t at = 0; at < samples.size(); at += block) {
-        decoder.feed(samples.subspan(at, std::min(block, samples.size() - at)));
-        for (auto &event : decoder.takeEvents())
-            events.push_back(std::move(event));
-    }
-    decoder.finish();
-    for (auto &event : decoder.takeEvents())
-        events.push_back(std::move(event));
+    auto events = siggen::decodeInBlocks(decoder, samples, block);
     // Whatever happened, every event's times are ordered and its figures finite.
     for (const auto &event : events) {
         EXPECT_TRUE(std::isfinite(event.startS) && std::isfinite(event.endS)) << event.text;
@@ -98,6 +91,9 @@ TEST_P(ExactTest, EveryLineDecodedExactly)
     const auto &param = GetParam();
     const auto signal = siggen::generate(param.options);
     const auto events = decode(signal.samples, signal.sampleRate, 4096, param.hints);
+    const siggen::LineScore score = siggen::scoreLines(signal.truth, events);
+    EXPECT_EQ(score.exact, score.sent) << describe(events);
+    EXPECT_EQ(score.wrong, 0) << describe(events);
     const auto beacons = ofKind(events, EventKind::Beacon);
     ASSERT_EQ(beacons.size(), signal.truth.size()) << describe(events);
     for (std::size_t i = 0; i < beacons.size(); ++i) {
@@ -147,7 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
                                             })},
         // Every mark and space 8 % off its length: word gaps come out up to 1.5 dits short.
         ExactCase{"Jitter8Percent", with(beacon(20, 1000), [](auto &o) { o.jitter = 0.08; })},
-        ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
+        ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}},
+        // A tumbling satellite fades fast: the level follows it where the marks show it.
+        ExactCase{"FastFading10dB1Hz", with(beacon(20, 1000),
+                                            [](auto &o) {
+                                                o.snrDb = 15;
+                                                o.fadeDepthDb = 10;
+                                                o.fadeRateHz = 1;
+                                            })},
+        ExactCase{"FastFading15dBHalfHz", with(beacon(20, 1000),
+                                               [](auto &o) {
+                                                   o.snrDb = 20;
+                                                   o.fadeDepthDb = 15;
+                                                   o.fadeRateHz = 0.5;
+                                               })}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // The same events whatever the block sizes the samples come in.
@@ -446,6 +455,31 @@ TEST(DecoderTest, FadedLineIsDoubtful)
     EXPECT_LT(doubtful.front().confidence, 0.9);
 }
 
+// Dropouts of digital zero (underruns) inside the dahs of lines rich in dahs: the zero is a hole in
+// the evidence, not key up, so no dah is read as two dits and the lines read right.
+TEST(DecoderTest, DropoutsInsideDahsAreNoGaps)
+{
+    auto options = beacon(20, 1000);
+    options.snrDb = 20;
+    options.lines = {"ON01TR C0 F8 6F 8C 3C 00 90 0F", "ON02TR 0F C0 3C 8C F8 6F 09 00"};
+    const siggen::BeaconSignal keyed(options);
+    const double dit = 1.2 / options.wpm;
+    int dah = 0;
+    for (const auto &mark : keyed.marks()) {
+        // Every other dah loses 40 to 70 ms from its middle on.
+        if (mark.endS - mark.startS < 2 * dit || dah++ % 2 != 0)
+            continue;
+        const double start = (mark.startS + mark.endS) / 2 - 0.02;
+        options.dropouts.push_back({start, start + 0.04 + 0.03 * ((dah / 2) % 4) / 3});
+    }
+    const auto signal = siggen::generate(options);
+    const auto events = decode(signal.samples, signal.sampleRate);
+    const auto beacons = ofKind(events, EventKind::Beacon);
+    ASSERT_EQ(beacons.size(), 2u) << describe(events);
+    EXPECT_EQ(beacons[0].text, signal.truth[0].text) << describe(events);
+    EXPECT_EQ(beacons[1].text, signal.truth[1].text) << describe(events);
+}
+
 // On live input a line is reported soon after its last element, not at the end of the stream,
 // whatever follows it: nothing, a pause and the next line, or BT / AR and the next line.
 struct LatencyCase
@@ -455,6 +489,11 @@ struct LatencyCase
     siggen::Separator separator;
     int lines; // 1: nothing follows the line
 };
+
+void PrintTo(const LatencyCase &row, std::ostream *out)
+{
+    *out << row.name << " (" << row.wpm << " WPM, " << row.lines << " lines)";
+}
 
 class LatencyTest : public ::testing::TestWithParam<LatencyCase>
 {
@@ -476,7 +515,7 @@ TEST_P(LatencyTest, LineReportedWithinThreeSeconds)
         const std::size_t n = std::min(block, signal.samples.size() - at);
         decoder.feed(std::span(signal.samples).subspan(at, n));
         for (const auto &event : decoder.takeEvents())
-            if (event.kind == EventKind::Beacon && std::abs(event.startS - first.startS) < 1)
+            if (siggen::readsLine(event, first))
                 reportedAt = static_cast<double>(at + n) / signal.sampleRate;
     }
     ASSERT_GE(reportedAt, 0) << "never reported before the end";

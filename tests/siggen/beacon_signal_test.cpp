@@ -1,3 +1,4 @@
+#include "tests/support/tone_dft.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/morse_code.h"
 
@@ -5,7 +6,6 @@
 #include <complex>
 #include <gtest/gtest.h>
 #include <map>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -231,15 +231,11 @@ TEST_P(SnrTest, ToneOverNoiseIn2500HzIsTheRequestedSnr)
     // Tone: correlate over the inner parts of the marks.
     std::complex<double> sum;
     std::size_t count = 0;
-    const double omega = 2 * std::numbers::pi * options.toneHz / rate;
     for (const Mark &mark : source.marks()) {
         const auto first = static_cast<std::size_t>((mark.startS + options.riseS) * rate);
         const auto last = static_cast<std::size_t>((mark.endS - options.riseS) * rate);
-        for (std::size_t i = first; i < last; ++i) {
-            sum +=
-                static_cast<double>(samples[i]) * std::polar(1.0, -omega * static_cast<double>(i));
-            ++count;
-        }
+        sum += corvessa::test::dftBin(samples, options.toneHz, rate, first, last);
+        count += last - first;
     }
     const double amplitude = 2 * std::abs(sum) / static_cast<double>(count);
     const double tonePower = amplitude * amplitude / 2;
@@ -255,12 +251,8 @@ TEST_P(SnrTest, ToneOverNoiseIn2500HzIsTheRequestedSnr)
     double noisePower = 0;
     for (std::size_t b = 0; b < blocks; ++b)
         for (std::size_t k = firstBin; k < firstBin + bins; ++k) {
-            std::complex<double> bin;
-            std::complex<double> turn(1.0);
-            const auto step =
-                std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / Block);
-            for (std::size_t n = 0; n < Block; ++n, turn *= step)
-                bin += static_cast<double>(samples[b * Block + n]) * turn;
+            const std::complex<double> bin = corvessa::test::dftBin(
+                std::span(samples).subspan(b * Block, Block), static_cast<double>(k) * binHz, rate);
             noisePower += 2 * std::norm(bin) / (Block * Block);
         }
     noisePower /= static_cast<double>(blocks);

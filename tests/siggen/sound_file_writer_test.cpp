@@ -1,11 +1,10 @@
+#include "tests/support/tone_dft.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 
 #include <cmath>
-#include <complex>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <sndfile.h>
 #include <string>
 #include <vector>
@@ -28,16 +27,6 @@ protected:
     void TearDown() override { std::filesystem::remove(m_path); }
     std::filesystem::path m_path;
 };
-
-// The tone's complex amplitude over a span of samples.
-double toneLevel(const std::vector<float> &samples, double toneHz, double rate)
-{
-    std::complex<double> sum;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        sum += static_cast<double>(samples[i]) *
-               std::polar(1.0, -2 * std::numbers::pi * toneHz * static_cast<double>(i) / rate);
-    return std::abs(sum);
-}
 
 TEST_P(RoundTripTest, FileReadsBackAsWritten)
 {
@@ -77,8 +66,8 @@ TEST_P(RoundTripTest, FileReadsBackAsWritten)
         // Lossy coders pad and delay a little, but keep the length and the tone.
         EXPECT_NEAR(static_cast<double>(read.size()), static_cast<double>(signal.samples.size()),
                     0.01 * static_cast<double>(signal.samples.size()));
-        const double ratio = toneLevel(read, options.toneHz, 22050) /
-                             toneLevel(signal.samples, options.toneHz, 22050);
+        const double ratio = corvessa::test::toneAmplitude(read, options.toneHz, 22050) /
+                             corvessa::test::toneAmplitude(signal.samples, options.toneHz, 22050);
         EXPECT_NEAR(20 * std::log10(ratio), 0, 1.0);
     }
 }

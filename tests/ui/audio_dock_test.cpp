@@ -2,6 +2,7 @@
 // appended to the input, and the spectrum strip's tone pinning, on the real widgets.
 
 #include "decoder/frame_store.h"
+#include "tests/support/test_window.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/sound_file_writer.h"
 #include "ui/audio_dock.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,10 +25,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <memory>
@@ -79,36 +83,11 @@ QStringList beaconLines(const QString &text, qsizetype from = 0)
     return lines;
 }
 
-// The window, with its own settings folders and the user's settings in a folder of the test.
-class Window
+// The window with the recording's decoding at hand.
+class Window : public corvessa::test::TestWindow
 {
 public:
-    Window()
-    {
-        m_form = std::make_unique<Form1>(QFile::encodeName(m_program.path()).toStdString(),
-                                         QFile::encodeName(m_config.path()).toStdString());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    Form1 &form() { return *m_form; }
-    QPlainTextEdit *input() { return child<QPlainTextEdit>(QStringLiteral("Text8")); }
-    QString status() { return child<QLineEdit>(QStringLiteral("Text7"))->text(); }
-    AudioDock *dock() { return child<AudioDock>(QStringLiteral("AudioDock")); }
-    bool decoding() { return dock()->recordingDecoder()->isRunning(); }
-
-    template <typename T> T *child(const QString &name)
-    {
-        auto *widget = m_form->findChild<T *>(name);
-        if (widget == nullptr)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
-    }
-
-private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_config;
-    std::unique_ptr<Form1> m_form;
+    bool decoding() { return dock()->isDecodingRecording(); }
 };
 
 void dropOn(QWidget *target, const QString &path)
@@ -121,6 +100,34 @@ void dropOn(QWidget *target, const QString &path)
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
+}
+
+// The last line of a text that is not empty.
+QString lastLine(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.constLast();
+}
+
+const QString typedLine = QStringLiteral("ON02TR 01 A1 7F 28 14 6E 70 78");
+const QRegularExpression
+    cancelledMark(QStringLiteral("^# \\d\\d:\\d\\d:\\d\\d\\.\\d decoding cancelled here$"));
+
+// Lets the window take the recording's posts until a beacon line is in the box, and no
+// further. The worker waits while its posts are not taken: from here on it stays a few posts
+// ahead, far from the end of a long recording, however fast the machine.
+bool untilFirstBeacon(Window &window)
+{
+    const auto heard = [&window] { return !beaconLines(window.input()->toPlainText()).isEmpty(); };
+    QEventLoop loop;
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QObject::connect(window.dock(), &AudioDock::linesHeard, &loop, [&] {
+        if (heard())
+            loop.quit();
+    });
+    if (!heard())
+        loop.exec();
+    return heard();
 }
 
 enum class Opened
@@ -151,7 +158,12 @@ private slots:
     void recordingEndsInTheInput();
     void cancelKeepsWhatWasDecoded_data();
     void cancelKeepsWhatWasDecoded();
+    void openingAFileStopsTheRecordingFirst_data();
+    void openingAFileStopsTheRecordingFirst();
+    void replacingHeardLinesAsksFirst_data();
+    void replacingHeardLinesAsksFirst();
     void damagedRecordingKeepsTheLinesBeforeTheFault();
+    void unknownLengthShowsTheTimeDecoded();
 
     void appendLeavesTheOperatorsLineAlone_data();
     void appendLeavesTheOperatorsLineAlone();
@@ -160,8 +172,23 @@ private slots:
     void clickPinsAndDoubleClickFreesTheTone();
 
 private:
+    QString longRecording();
+
     QTemporaryDir m_files;
 };
+
+// One beacon line, then two minutes of band noise; written once.
+QString AudioDockTest::longRecording()
+{
+    const QString path = m_files.filePath(QStringLiteral("long.wav"));
+    if (!QFile::exists(path)) {
+        siggen::Options options = beacons(8000);
+        options.lines.resize(1);
+        options.tailS = 120;
+        writeRecording(path, siggen::FileFormat::Wav, options);
+    }
+    return path;
+}
 
 void AudioDockTest::initTestCase()
 {
@@ -306,17 +333,9 @@ void AudioDockTest::cancelKeepsWhatWasDecoded_data()
 void AudioDockTest::cancelKeepsWhatWasDecoded()
 {
     QFETCH(bool, byEscape);
-    // One beacon line, then twenty minutes of band noise.
-    siggen::Options options = beacons(8000);
-    options.lines.resize(1);
-    options.tailS = 1200;
-    const QString path = m_files.filePath(QStringLiteral("long.wav"));
-    if (!QFile::exists(path))
-        writeRecording(path, siggen::FileFormat::Wav, options);
-
     Window window;
-    window.form().openFile(path);
-    QTRY_COMPARE_WITH_TIMEOUT(beaconLines(window.input()->toPlainText()), sent.mid(0, 1), 20000);
+    window.form().openFile(longRecording());
+    QVERIFY(untilFirstBeacon(window));
     QVERIFY(window.decoding());
     if (byEscape)
         QTest::keyClick(window.input(), Qt::Key_Escape);
@@ -326,11 +345,108 @@ void AudioDockTest::cancelKeepsWhatWasDecoded()
     QVERIFY(!window.decoding());
     QVERIFY2(window.status().contains(QStringLiteral("cancelled")), qPrintable(window.status()));
     QVERIFY(!window.child<QPushButton>(QStringLiteral("CancelButton"))->isVisible());
-    // Nothing arrives after the cancel; the line decoded before it stays.
+    // The line decoded before the cancel stays, and a comment says where the decoding stopped;
+    // nothing arrives after it.
     const QString kept = window.input()->toPlainText();
+    QVERIFY2(cancelledMark.match(lastLine(kept)).hasMatch(), qPrintable(kept));
     QTest::qWait(300);
     QCOMPARE(window.input()->toPlainText(), kept);
+    QCOMPARE(beaconLines(kept), sent.mid(0, 1));
     QCOMPARE(window.form().frameStore().count(), std::int64_t{1});
+}
+
+void AudioDockTest::openingAFileStopsTheRecordingFirst_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("answer"); // to the question before the box is replaced
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("a log, replacing the lines decoded") << "next.log"
+                                                        << "Replace" << QStringList{typedLine};
+    QTest::newRow("a log, the operator keeps the lines and the decoding goes on")
+        << "next.log"
+        << "Cancel" << QStringList{sent.front()};
+    QTest::newRow("another recording")
+        << "next.wav" << QString() << QStringList{sent.front(), sent.front(), sent.back()};
+}
+
+void AudioDockTest::openingAFileStopsTheRecordingFirst()
+{
+    QFETCH(QString, next);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, after);
+    const QString nextPath = m_files.filePath(next);
+    if (next.endsWith(QStringLiteral(".log"))) {
+        QFile log(nextPath);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(typedLine.toUtf8() + '\n');
+    } else {
+        siggen::Options options = beacons(8000);
+        options.lines = {sent.front().toStdString(), sent.back().toStdString()};
+        writeRecording(nextPath, siggen::FileFormat::Wav, options);
+    }
+
+    Window window;
+    window.form().openFile(longRecording());
+    QVERIFY(untilFirstBeacon(window));
+    QString question;
+    if (!answer.isEmpty())
+        corvessa::test::answerQuestion(QStringLiteral("ReplaceHeardLines"), answer, &question);
+    window.form().openFile(nextPath);
+    if (!answer.isEmpty())
+        QVERIFY2(question.contains(QStringLiteral("kept nowhere else")), qPrintable(question));
+    // Kept: the box and the decoding go on as they were, and the log is not opened.
+    QCOMPARE(window.decoding(), answer == QStringLiteral("Cancel") || answer.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.decoding(), 30000);
+    QTest::qWait(100);
+
+    const QString text = window.input()->toPlainText();
+    QCOMPARE(beaconLines(text), after);
+    if (answer == QStringLiteral("Replace")) {
+        // Nothing of the recording lands inside the log or after it.
+        QCOMPARE(text.trimmed(), typedLine);
+    } else if (answer.isEmpty()) {
+        // The first recording's lines end where it was cancelled, marked, before the next.
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const qsizetype header = lines.indexOf(QStringLiteral("# ") + nextPath);
+        QVERIFY2(header > 0 && cancelledMark.match(lines[header - 1]).hasMatch(), qPrintable(text));
+    }
+    QCOMPARE(window.form().frameStore().count(), after.size());
+}
+
+void AudioDockTest::replacingHeardLinesAsksFirst_data()
+{
+    QTest::addColumn<bool>("heard"); // the box holds lines heard, else only typed ones
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("typed lines: replaced without a question") << false << QString() << typedLine;
+    QTest::newRow("lines heard: kept") << true << "Cancel" << sent.front();
+    QTest::newRow("lines heard: replaced") << true << "Replace" << typedLine;
+}
+
+void AudioDockTest::replacingHeardLinesAsksFirst()
+{
+    QFETCH(bool, heard);
+    QFETCH(QString, answer);
+    QFETCH(QString, after);
+    const QString log = m_files.filePath(QStringLiteral("replacing.log"));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(typedLine.toUtf8() + '\n');
+    file.close();
+
+    Window window;
+    if (heard)
+        emit window.dock()->linesHeard({sent.front()});
+    else
+        window.input()->setPlainText(sent.front());
+    QString question;
+    if (!answer.isEmpty())
+        corvessa::test::answerQuestion(QStringLiteral("ReplaceHeardLines"), answer, &question);
+    window.form().openFile(log);
+    QCOMPARE(!question.isEmpty(), heard);
+    QTRY_COMPARE(window.input()->toPlainText().trimmed(), after);
 }
 
 void AudioDockTest::damagedRecordingKeepsTheLinesBeforeTheFault()
@@ -351,6 +467,36 @@ void AudioDockTest::damagedRecordingKeepsTheLinesBeforeTheFault()
     QTRY_VERIFY(window.form().findChild<QMessageBox *>(QStringLiteral("RecordingError")) !=
                 nullptr);
     QCOMPARE(beaconLines(window.input()->toPlainText()), sent.mid(0, 2));
+    // The text says where the recording ends.
+    static const QRegularExpression cutMark(
+        QStringLiteral("^# \\d\\d:\\d\\d:\\d\\d\\.\\d the recording ends here, cut short: "));
+    const QString last = lastLine(window.input()->toPlainText());
+    QVERIFY2(cutMark.match(last).hasMatch(), qPrintable(last));
+}
+
+void AudioDockTest::unknownLengthShowsTheTimeDecoded()
+{
+    // An Ogg file cut short does not tell its length.
+    const QString path = m_files.filePath(QStringLiteral("unknown.ogg"));
+    siggen::Options options = beacons(8000);
+    options.tailS = 30;
+    writeRecording(path, siggen::FileFormat::OggVorbis, options);
+    QFile file(path);
+    QVERIFY(file.resize(file.size() * 9 / 10));
+
+    Window window;
+    QSignalSpy shown(window.child<QLineEdit>(QStringLiteral("Text7")), &QLineEdit::textChanged);
+    window.form().openFile(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.decoding(), 30000);
+    static const QRegularExpression decoded(
+        QStringLiteral("^Decoding unknown\\.ogg: \\d\\d:\\d\\d:\\d\\d decoded$"));
+    QStringList progress;
+    for (const QList<QVariant> &change : shown)
+        if (change.front().toString().startsWith(QStringLiteral("Decoding unknown.ogg:")))
+            progress << change.front().toString();
+    QVERIFY(!progress.isEmpty());
+    for (const QString &text : progress)
+        QVERIFY2(decoded.match(text).hasMatch(), qPrintable(text));
 }
 
 void AudioDockTest::appendLeavesTheOperatorsLineAlone_data()
@@ -378,7 +524,8 @@ void AudioDockTest::appendLeavesTheOperatorsLineAlone()
     at.setPosition(cursor < 0 ? static_cast<int>(before.size()) : cursor);
     window.input()->setTextCursor(at);
 
-    window.dock()->appendLines({QStringLiteral("A"), QStringLiteral("B")});
+    // As the dock hands over lines heard or decoded.
+    emit window.dock()->linesHeard({QStringLiteral("A"), QStringLiteral("B")});
     QTest::keyClick(window.input(), Qt::Key_7);
     QCOMPARE(window.input()->toPlainText(), afterTyping);
 }

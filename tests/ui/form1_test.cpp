@@ -9,6 +9,7 @@
 #include "screenshot/indexed_png.h"
 #include "screenshot/screenshot_exporter.h"
 #include "tests/common/encoded_texts.h"
+#include "tests/support/test_window.h"
 #include "ui/channel_panel.h"
 #include "ui/form1.h"
 #include "ui/history_chart.h"
@@ -52,33 +53,13 @@ const QColor yellow(255, 255, 192);
 const QString beEagleSat = QStringLiteral("BeEagleSAT (ON01TR)");
 const QString davurava = QStringLiteral("DAVURAVA (ON02TR)");
 
-// A window with its own settings folders: conf.ini goes into the program folder when given.
-class Window
+// The window with the channel panel's and the chart's controls at hand.
+class Window : public corvessa::test::TestWindow
 {
 public:
-    explicit Window(const QByteArray &confIni = {})
-    {
-        if (!confIni.isNull()) {
-            QFile conf(m_program.filePath(QStringLiteral("conf.ini")));
-            if (conf.open(QIODevice::WriteOnly))
-                conf.write(confIni);
-        }
-        m_form = std::make_unique<Form1>(QFile::encodeName(m_program.path()).toStdString(),
-                                         QFile::encodeName(m_config.path()).toStdString());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
+    using TestWindow::TestWindow;
 
-    Form1 &form() { return *m_form; }
-    QPlainTextEdit *text8() { return child<QPlainTextEdit>(QStringLiteral("Text8")); }
-
-    template <typename T> T *child(const QString &name)
-    {
-        auto *widget = m_form->findChild<T *>(name);
-        if (widget == nullptr)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
-    }
+    QPlainTextEdit *text8() { return input(); }
     QLineEdit *value(int channel)
     {
         return child<QLineEdit>(QStringLiteral("Text1_%1").arg(channel));
@@ -96,7 +77,6 @@ public:
         return child<corvessa::HistoryChart>(QStringLiteral("Frame1"));
     }
     QPushButton *screenshotButton() { return child<QPushButton>(QStringLiteral("Command1")); }
-    QString status() { return child<QLineEdit>(QStringLiteral("Text7"))->text(); }
 
     /// The channel values of frame 1 as the panel shows them.
     QStringList values()
@@ -130,17 +110,6 @@ public:
         QRadioButton *button = option(channel);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
-    void paste(const QString &text)
-    {
-        QApplication::clipboard()->setText(text);
-        text8()->setFocus();
-        QTest::keyClick(text8(), Qt::Key_V, Qt::ControlModifier);
-    }
-
-private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_config;
-    std::unique_ptr<Form1> m_form;
 };
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

@@ -3,6 +3,7 @@
 
 #include "decoder/frame_store.h"
 #include "tests/support/small_file_system.h"
+#include "tests/support/test_window.h"
 #include "ui/form1.h"
 #include "ui/log_loader.h"
 
@@ -46,57 +47,17 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-// The real window with empty settings folders, shown, found by the names people see.
-class Window
+// The window with the loader's progress and the decoded frames at hand.
+class Window : public corvessa::test::TestWindow
 {
 public:
-    Window()
-    {
-        m_form = std::make_unique<Form1>(QFile::encodeName(m_folder.path()).toStdString(),
-                                         QFile::encodeName(m_folder.path()).toStdString());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    Form1 &form() { return *m_form; }
-    QPlainTextEdit *input() { return child<QPlainTextEdit>(QStringLiteral("Text8")); }
-    QString status() { return child<QLineEdit>(QStringLiteral("Text7"))->text(); }
     QProgressBar *progress() { return child<QProgressBar>(QStringLiteral("LoadProgress")); }
     QPushButton *cancel() { return child<QPushButton>(QStringLiteral("LoadCancel")); }
-    qint64 frames() { return m_form->frameStore().count(); }
+    qint64 frames() { return form().frameStore().count(); }
     int chartPoints()
     {
         return child<QCustomPlot>(QStringLiteral("MSChart1"))->graph(0)->dataCount();
     }
-
-    template <typename T> T *child(const QString &name)
-    {
-        auto *widget = m_form->findChild<T *>(name);
-        if (widget == nullptr)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
-    }
-    /// The text of the message box with this object name, which is then closed; empty if none.
-    QString takeMessage(const QString &name)
-    {
-        auto *box = m_form->findChild<QMessageBox *>(name);
-        if (box == nullptr)
-            return {};
-        const QString text = box->text();
-        box->setObjectName(QString());
-        box->close();
-        return text;
-    }
-    void paste(const QString &text)
-    {
-        QApplication::clipboard()->setText(text);
-        input()->setFocus();
-        QTest::keyClick(input(), Qt::Key_V, Qt::ControlModifier);
-    }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<Form1> m_form;
 };
 
 } // namespace
