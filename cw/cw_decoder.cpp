@@ -51,7 +51,8 @@ struct Decoder::Impl
     void keyed(const std::vector<KeyedChannel> &channels);
     Track &startTrack(double toneHz, double spanHz, std::int64_t from);
     void endTrack(std::size_t index, bool decide);
-    void collect(Track &track);
+    void collect(Track &track, bool beaconsOnly = false);
+    void startWide();
     double nowS() const { return m_clock.seconds(static_cast<double>(m_wideCount)); }
 
     double m_sampleRate;
@@ -81,6 +82,11 @@ struct Decoder::Impl
         }
     };
     std::vector<Followed> m_tracks;
+    // One track over the whole band, as long as no tone is hinted: a tone drifting fast (a low
+    // pass's Doppler, 100 Hz/s) crosses a channel in a third of a second, too fast to show keying
+    // in any, while this track's tone tracker follows it. It adds only the beacon lines the
+    // channels' tracks missed; their text is theirs.
+    std::unique_ptr<Track> m_wide;
     double m_hintKeyedS = 0; // when anything last keyed near the hints
     std::vector<Event> m_events;
     std::deque<Event> m_recent; // reported lately, against doubles from two tracks
@@ -101,6 +107,19 @@ Decoder::Impl::Impl(double sampleRate, Hints hints)
     m_backlog.assign(size, 0.0F);
     if (m_hints.toneHz > 0)
         startTrack(m_hints.toneHz, ToneTracker::DefaultSpanHz, 0);
+    else
+        startWide();
+}
+
+void Decoder::Impl::startWide()
+{
+    TrackSetup setup;
+    setup.clock = m_clock;
+    setup.toneHz = 0; // the whole band
+    setup.spanHz = 0;
+    setup.wpmHint = m_hints.wpm;
+    setup.firstWide = m_wideCount;
+    m_wide = std::make_unique<Track>(setup);
 }
 
 Track &Decoder::Impl::startTrack(double toneHz, double spanHz, std::int64_t from)
@@ -150,12 +169,16 @@ void Decoder::Impl::wideSample(float sample)
     ++m_wideCount;
     for (auto &followed : m_tracks)
         followed.track->feed(sample);
+    if (m_wide)
+        m_wide->feed(sample);
     if (!m_channelizer.push(sample))
         return;
     if (m_detector.push(m_channelizer.row()))
         keyed(m_detector.keyed());
     for (auto &followed : m_tracks)
         collect(*followed.track);
+    if (m_wide)
+        collect(*m_wide, true);
 }
 
 void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
@@ -219,9 +242,11 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
     }
 }
 
-void Decoder::Impl::collect(Track &track)
+void Decoder::Impl::collect(Track &track, bool beaconsOnly)
 {
     for (auto &event : track.takeEvents()) {
+        if (beaconsOnly && event.kind != EventKind::Beacon)
+            continue;
         // Times ordered and figures finite whatever the flush did.
         if (!std::isfinite(event.startS))
             event.startS = 0;
@@ -266,6 +291,10 @@ void Decoder::finish()
         followed.track->finish();
         impl.collect(*followed.track);
     }
+    if (impl.m_wide) {
+        impl.m_wide->finish();
+        impl.collect(*impl.m_wide, true);
+    }
 }
 
 std::vector<Event> Decoder::takeEvents()
@@ -309,13 +338,22 @@ void Decoder::setHints(Hints hints)
     impl.m_hints = hints;
     for (auto &followed : impl.m_tracks)
         followed.track->setWpmHint(hints.wpm);
+    if (impl.m_wide)
+        impl.m_wide->setWpmHint(hints.wpm);
     if (!newTone)
         return;
     impl.m_hintKeyedS = impl.nowS();
     if (hints.toneHz <= 0) {
         for (auto &followed : impl.m_tracks)
             followed.pinned = false;
+        if (!impl.m_wide)
+            impl.startWide();
         return;
+    }
+    if (impl.m_wide) {
+        impl.m_wide->finish();
+        impl.collect(*impl.m_wide, true);
+        impl.m_wide.reset();
     }
     // A new tone: the tracks elsewhere end, and one track starts at the hint (or the track
     // already near it is kept).
