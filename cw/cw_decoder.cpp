@@ -39,6 +39,10 @@ constexpr double HintUnheardS = 10;
 constexpr double HintSpeedSpan = 1.7;
 // Two events of two tracks are one when they say the same this close in time, seconds.
 constexpr double SameEventS = 1;
+// A line of the whole band's track waits this long past its end for a channel's track to read
+// the same stretch: a track that follows one signal alone reads it better, and the two
+// readings of one line may differ.
+constexpr double WideHoldS = 30;
 
 } // namespace
 
@@ -51,7 +55,8 @@ struct Decoder::Impl
     void keyed(const std::vector<KeyedChannel> &channels);
     Track &startTrack(double toneHz, double spanHz, std::int64_t from);
     void endTrack(std::size_t index, bool decide);
-    void collect(Track &track, bool beaconsOnly = false);
+    void collect(Track &track, bool wide = false);
+    void releaseWide(bool all);
     void startWide();
     double nowS() const { return m_clock.seconds(static_cast<double>(m_wideCount)); }
 
@@ -87,7 +92,9 @@ struct Decoder::Impl
     // in any, while this track's tone tracker follows it. It adds only the beacon lines the
     // channels' tracks missed; their text is theirs.
     std::unique_ptr<Track> m_wide;
-    double m_hintKeyedS = 0; // when anything last keyed near the hints
+    std::deque<Event> m_widePending; // its lines, waiting for the channels' tracks
+    std::vector<Event> m_beacons;    // lines reported lately by the channels' tracks
+    double m_hintKeyedS = 0;         // when anything last keyed near the hints
     std::vector<Event> m_events;
     std::deque<Event> m_recent; // reported lately, against doubles from two tracks
 
@@ -179,6 +186,7 @@ void Decoder::Impl::wideSample(float sample)
         collect(*followed.track);
     if (m_wide)
         collect(*m_wide, true);
+    releaseWide(false);
 }
 
 void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
@@ -242,10 +250,25 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
     }
 }
 
-void Decoder::Impl::collect(Track &track, bool beaconsOnly)
+void Decoder::Impl::releaseWide(bool all)
+{
+    const double now = nowS();
+    std::erase_if(m_beacons, [&](const Event &e) { return now - e.endS > 2 * WideHoldS; });
+    while (!m_widePending.empty() && (all || now - m_widePending.front().endS > WideHoldS)) {
+        const Event event = std::move(m_widePending.front());
+        m_widePending.pop_front();
+        const bool read = std::any_of(m_beacons.begin(), m_beacons.end(), [&](const Event &e) {
+            return e.startS < event.endS && event.startS < e.endS;
+        });
+        if (!read)
+            m_events.push_back(event);
+    }
+}
+
+void Decoder::Impl::collect(Track &track, bool wide)
 {
     for (auto &event : track.takeEvents()) {
-        if (beaconsOnly && event.kind != EventKind::Beacon)
+        if (wide && event.kind != EventKind::Beacon)
             continue;
         // Times ordered and figures finite whatever the flush did.
         if (!std::isfinite(event.startS))
@@ -264,9 +287,15 @@ void Decoder::Impl::collect(Track &track, bool beaconsOnly)
         });
         if (twice)
             continue;
+        if (wide) {
+            m_widePending.push_back(std::move(event));
+            continue;
+        }
         m_recent.push_back(event);
         if (m_recent.size() > 16)
             m_recent.pop_front();
+        if (event.kind == EventKind::Beacon)
+            m_beacons.push_back(event);
         m_events.push_back(std::move(event));
     }
 }
@@ -295,6 +324,7 @@ void Decoder::finish()
         impl.m_wide->finish();
         impl.collect(*impl.m_wide, true);
     }
+    impl.releaseWide(true);
 }
 
 std::vector<Event> Decoder::takeEvents()
@@ -353,6 +383,7 @@ void Decoder::setHints(Hints hints)
     if (impl.m_wide) {
         impl.m_wide->finish();
         impl.collect(*impl.m_wide, true);
+        impl.releaseWide(true);
         impl.m_wide.reset();
     }
     // A new tone: the tracks elsewhere end, and one track starts at the hint (or the track
