@@ -75,6 +75,7 @@ struct Decoder::Impl
         std::unique_ptr<Track> track;
         double keyedS = 0;   // when its channel last keyed
         bool pinned = false; // the track of a tone hint: never ends
+        double lockedS = -1; // when its tone tracker first locked; -1 not yet
         // Its tone over the keying detector's window: a drifting signal keyed every channel
         // it passed through meanwhile.
         std::deque<double> path;
@@ -137,7 +138,7 @@ Track &Decoder::Impl::startTrack(double toneHz, double spanHz, std::int64_t from
     setup.spanHz = spanHz;
     setup.wpmHint = m_hints.wpm;
     setup.firstWide = from;
-    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, {}};
+    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, -1, {}};
     for (std::int64_t n = from; n < m_wideCount; ++n)
         followed.track->feed(m_backlog[static_cast<std::size_t>(n) & (m_backlog.size() - 1)]);
     m_tracks.push_back(std::move(followed));
@@ -233,20 +234,28 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
         const auto backlog = static_cast<std::int64_t>(m_backlog.size());
         startTrack(hz, TrackSpanHz, std::max<std::int64_t>(0, m_wideCount - backlog + 1));
     }
-    // Tracks gone quiet end; of two tracks on one signal the younger ends.
+    for (auto &followed : m_tracks)
+        if (followed.lockedS < 0 && followed.track->locked())
+            followed.lockedS = now;
+    // Tracks gone quiet end; of two tracks on one signal the one that locked later ends, whatever
+    // their order: an older track that only now found the signal holds less of it.
     for (std::size_t i = m_tracks.size(); i-- > 0;) {
+        if (i >= m_tracks.size())
+            continue;
         const auto &followed = m_tracks[i];
         if (!followed.pinned && now - followed.keyedS > TrackQuietS) {
             endTrack(i, true);
             continue;
         }
-        for (std::size_t j = 0; j < i; ++j)
-            if (std::abs(m_tracks[j].track->centreHz() - followed.track->centreHz()) <
-                    SameSignalHz / 2 &&
-                m_tracks[j].track->locked() && followed.track->locked()) {
-                endTrack(i, false);
-                break;
-            }
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto &other = m_tracks[j];
+            if (std::abs(other.track->centreHz() - followed.track->centreHz()) >=
+                    SameSignalHz / 2 ||
+                !other.track->locked() || !followed.track->locked())
+                continue;
+            endTrack(other.lockedS > followed.lockedS && !other.pinned ? j : i, false);
+            break;
+        }
     }
 }
 
