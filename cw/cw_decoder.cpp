@@ -3,8 +3,8 @@
 #include "cw/beacon_search.h"
 #include "cw/decimator.h"
 #include "cw/keying_likelihood.h"
+#include "cw/morse_reader.h"
 #include "cw/speed_estimator.h"
-#include "cw/text_decoder.h"
 #include "cw/tone_tracker.h"
 
 #include <algorithm>
@@ -122,7 +122,7 @@ struct Decoder::Impl
     std::int64_t m_emittedUntil = -1; // grid step where the last reported line ended
 
     BeaconSearch m_search;
-    TextDecoder m_text;
+    MorseReader m_text;
     std::vector<TextCharacter> m_pendingText;
     std::vector<Event> m_events;
 

@@ -1,4 +1,4 @@
-#include "cw/text_decoder.h"
+#include "cw/morse_reader.h"
 
 #include "cw/morse_code.h"
 
@@ -15,7 +15,7 @@ constexpr std::size_t LongestCode = 7;
 
 } // namespace
 
-void TextDecoder::push(bool down)
+void MorseReader::push(bool down)
 {
     if (down != m_down) {
         const std::int64_t length = m_step - m_runStart;
@@ -40,7 +40,7 @@ void TextDecoder::push(bool down)
     ++m_step;
 }
 
-void TextDecoder::endCharacter()
+void MorseReader::endCharacter()
 {
     if (m_code.empty())
         return;
@@ -50,7 +50,7 @@ void TextDecoder::endCharacter()
     m_wordStart = false;
 }
 
-void TextDecoder::finish()
+void MorseReader::finish()
 {
     if (m_down)
         push(false);
@@ -58,7 +58,7 @@ void TextDecoder::finish()
     m_wordStart = true;
 }
 
-void TextDecoder::restart(std::int64_t next)
+void MorseReader::restart(std::int64_t next)
 {
     m_code.clear();
     m_down = false;
@@ -68,7 +68,7 @@ void TextDecoder::restart(std::int64_t next)
     m_wordStart = true;
 }
 
-std::vector<TextCharacter> TextDecoder::take()
+std::vector<TextCharacter> MorseReader::take()
 {
     std::vector<TextCharacter> out;
     out.swap(m_done);
