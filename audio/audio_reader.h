@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Reading sound files as one stream of mono samples, block by block, in bounded memory.
+/// Reading sound files as one stream of mono samples, block by block, in bounded memory.
 namespace audio {
 
 class Decimator;
@@ -12,39 +12,39 @@ class Decimator;
 class AudioReader
 {
 public:
-    static constexpr double MinRate = 8000;  // Hz; lower rates are refused
-    static constexpr double MaxRate = 48000; // Hz; higher rates are decimated to this or below
+    static constexpr double MinRate = 8000;  ///< Hz; lower rates are refused
+    static constexpr double MaxRate = 48000; ///< Hz; higher rates are decimated to this or below
 
-    // Largest sample magnitude taken as sound (full scale is 1). Beyond it, and for NaN and
-    // infinities, a sample is bad: it is read as silence, and counted.
+    /// Largest sample magnitude taken as sound (full scale is 1). Beyond it, and for NaN and
+    /// infinities, a sample is bad: it is read as silence, and counted.
     static constexpr float MaxSampleMagnitude = 1e6F;
 
-    // Opens the file; when it is no sound file (by content), is empty, damaged, cut before its
-    // first sound or has a refused rate, error() says so and read() delivers nothing.
+    /// Opens the file; when it is no sound file (by content), is empty, damaged, cut before its
+    /// first sound or has a refused rate, error() says so and read() delivers nothing.
     explicit AudioReader(std::string path);
     ~AudioReader();
     AudioReader(const AudioReader &) = delete;
     AudioReader &operator=(const AudioReader &) = delete;
 
-    // Replaces `block` with the next samples (channels mixed, at sampleRate()), about
-    // `frames` input frames' worth. False at the end of the stream, or when reading failed:
-    // then error() tells what happened after the samples already delivered.
+    /// Replaces `block` with the next samples (channels mixed, at sampleRate()), about
+    /// `frames` input frames' worth. False at the end of the stream, or when reading failed:
+    /// then error() tells what happened after the samples already delivered.
     bool read(std::vector<float> &block, std::size_t frames = 8192);
 
-    // Empty while all is well, else "<path>: <what is wrong>".
+    /// Empty while all is well, else "<path>: <what is wrong>".
     const std::string &error() const { return m_error; }
-    // Samples (of any channel) read so far that were bad, and when the first of them came.
+    /// Samples (of any channel) read so far that were bad, and when the first of them came.
     long long badSamples() const { return m_badSamples; }
     double firstBadS() const { return m_firstBadS; }
-    // "N samples were ... read as silence", for a message or a comment; empty when none were.
+    /// "N samples were ... read as silence", for a message or a comment; empty when none were.
     std::string badSampleNote() const;
-    // Output rate in Hz (the file's rate, or that divided by a whole factor above 48 kHz).
+    /// Output rate in Hz (the file's rate, or that divided by a whole factor above 48 kHz).
     double sampleRate() const { return m_sampleRate; }
     double fileRate() const { return m_fileRate; }
     int channels() const { return m_channels; }
-    // Length in seconds from the file's header; 0 when the file does not tell.
+    /// Length in seconds from the file's header; 0 when the file does not tell.
     double durationS() const;
-    // Share of the file read so far, 0 to 1 (0 when the length is not known).
+    /// Share of the file read so far, 0 to 1 (0 when the length is not known).
     double progress() const;
 
 private:
@@ -61,9 +61,9 @@ private:
     double m_sampleRate = 0;
     double m_fileRate = 0;
     int m_channels = 0;
-    long long m_frames = -1; // from the header; -1 unknown
+    long long m_frames = -1; ///< from the header; -1 unknown
     long long m_read = 0;
-    int m_major = 0; // libsndfile's major format
+    int m_major = 0; ///< libsndfile's major format
     long long m_badSamples = 0;
     double m_firstBadS = 0;
     std::vector<float> m_interleaved;

@@ -9,13 +9,13 @@ namespace audio {
 
 class SoundFileBytes;
 
-// MPEG audio (MP3 and its layers I and II) decoded with libmpg123, told to keep quiet: damaged
-// frames are Corvessa's to report, never the library's notes on the terminal.
+/// MPEG audio (MP3 and its layers I and II) decoded with libmpg123, told to keep quiet: damaged
+/// frames are Corvessa's to report, never the library's notes on the terminal.
 class MpegStream
 {
 public:
-    // Starts decoding `bytes`, which must outlive this object; isOpen() tells whether a frame
-    // was found.
+    /// Starts decoding `bytes`, which must outlive this object; isOpen() tells whether a frame
+    /// was found.
     explicit MpegStream(SoundFileBytes &bytes);
     ~MpegStream();
     MpegStream(const MpegStream &) = delete;
@@ -24,12 +24,12 @@ public:
     bool isOpen() const { return m_channels > 0; }
     long rate() const { return m_rate; }
     int channels() const { return m_channels; }
-    // Frames (samples per channel) in the stream as its header or its size tells; -1 unknown.
+    /// Frames (samples per channel) in the stream as its header or its size tells; -1 unknown.
     long long frames() const { return m_frames; }
 
-    // Decodes up to `frames` frames into `into` (interleaved); 0 at the end or on damage.
+    /// Decodes up to `frames` frames into `into` (interleaved); 0 at the end or on damage.
     std::size_t read(float *into, std::size_t frames);
-    // True when decoding stopped on a frame it could not decode rather than at the end.
+    /// True when decoding stopped on a frame it could not decode rather than at the end.
     bool damaged() const { return m_damaged; }
 
 private:

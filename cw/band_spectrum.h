@@ -7,19 +7,19 @@
 
 namespace cw {
 
-// Rows of a waterfall display: the power spectrum of the audio band, a few rows a second, each
-// row a fixed number of columns from 0 Hz to topHz, in dB relative to full scale.
+/// Rows of a waterfall display: the power spectrum of the audio band, a few rows a second, each
+/// row a fixed number of columns from 0 Hz to topHz, in dB relative to full scale.
 class BandSpectrum
 {
 public:
-    // sampleRate in Hz (8,000 to 48,000); topHz the highest frequency shown; rowsPerSecond how
-    // often a row is made; columns the row's width.
+    /// sampleRate in Hz (8,000 to 48,000); topHz the highest frequency shown; rowsPerSecond how
+    /// often a row is made; columns the row's width.
     BandSpectrum(double sampleRate, double topHz = 3000, double rowsPerSecond = 10,
                  int columns = 300);
 
-    // Feeds the next samples; any block size.
+    /// Feeds the next samples; any block size.
     void feed(std::span<const float> samples);
-    // Rows made since the last call, oldest first; each has columns() values in dB.
+    /// Rows made since the last call, oldest first; each has columns() values in dB.
     std::vector<std::vector<float>> takeRows();
 
     int columns() const { return m_columns; }
@@ -32,10 +32,10 @@ private:
     double m_sampleRate;
     double m_topHz;
     int m_columns;
-    int m_size = 0; // samples per transform
-    int m_hop = 0;  // samples between rows
+    int m_size = 0; ///< samples per transform
+    int m_hop = 0;  ///< samples between rows
     std::vector<float> m_window;
-    std::vector<float> m_history; // the last m_size samples, oldest first
+    std::vector<float> m_history; ///< the last m_size samples, oldest first
     int m_sinceRow = 0;
     RealFft m_fft;
     std::vector<std::vector<float>> m_rows;

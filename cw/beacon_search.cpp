@@ -30,8 +30,6 @@ constexpr int WordSlackLong = 7;
 // Lookahead of a dah: its windows start up to two dits after the mark.
 constexpr int Lookahead = 2 * StepsPerDit;
 
-const char *const HexDigits = "0123456789ABCDEF";
-
 // Margins in nats (log-likelihood ratio of the chosen character over an alternative).
 // A clear line is judged as a whole: its confidence (the product over its characters of
 // 1 / (1 + sum of e^-margin), about the chance that every character is right) must be 98.5 %, and
@@ -76,14 +74,11 @@ constexpr std::int64_t PendingSteps = 2100;
 BeaconSearch::BeaconSearch()
 {
     // Built as new strings and moved in: assigning the literals trips GCC 12's -Wrestrict at -O3.
-    const std::array<std::string_view, 6> identifier{"O", "N", "0", "0123456789", "T", "R"};
-    for (std::size_t p = 0; p < identifier.size(); ++p)
-        m_characters[p] = std::string(identifier[p]);
-    for (int p = 6; p < Positions; ++p)
-        m_characters[static_cast<std::size_t>(p)] = HexDigits;
+    for (std::size_t p = 0; p < m_characters.size(); ++p)
+        m_characters[p] = std::string(corvessa::beaconCharactersAt(p));
     // Word gaps may come after the identifier and between byte pairs.
-    for (int p = 6; p < Positions; p += 2)
-        m_wordGapBefore[static_cast<std::size_t>(p)] = true;
+    for (std::size_t p = corvessa::BeaconIdentifierLength; p < m_wordGapBefore.size(); p += 2)
+        m_wordGapBefore[p] = true;
 
     for (int p = 0; p < Positions; ++p) {
         const auto &chars = m_characters[static_cast<std::size_t>(p)];

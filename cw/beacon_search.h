@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoder/beacon_line.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,63 +10,63 @@
 
 namespace cw {
 
-// A beacon line found by the search, in grid steps of a quarter dit.
+/// A beacon line found by the search, in grid steps of a quarter dit.
 struct BeaconCandidate
 {
-    std::string text;       // canonical "ON01TR 00 A0 ...", '?' where a character is unsure
-    bool clear = false;     // every character clearly beats every alternative
-    double confidence = 0;  // 0 to 1: chance that the whole line is right
-    std::int64_t first = 0; // grid step where its first element starts
-    std::int64_t last = 0;  // grid step where its last element ends
+    std::string text;       ///< canonical "ON01TR 00 A0 ...", '?' where a character is unsure
+    bool clear = false;     ///< every character clearly beats every alternative
+    double confidence = 0;  ///< 0 to 1: chance that the whole line is right
+    std::int64_t first = 0; ///< grid step where its first element starts
+    std::int64_t last = 0;  ///< grid step where its last element ends
 };
 
-// Soft-decision search for beacon lines over a stream of per-step log-likelihood ratios.
-//
-// A Viterbi search runs over the line's grammar (ON0, a digit, TR, then sixteen hex digits; word
-// gaps allowed after the identifier and between byte pairs), each character a fixed pattern of
-// marks with a quarter dit of slack at every element for timing jitter. A mark of L dits starting
-// at step k scores the sum of llr[k], llr[k+4], ... (one per dit-long window). Each character of
-// the best line is then compared with every Morse character at the same place, which gives its
-// margin and the line's confidence.
+/// Soft-decision search for beacon lines over a stream of per-step log-likelihood ratios.
+///
+/// A Viterbi search runs over the line's grammar (ON0, a digit, TR, then sixteen hex digits; word
+/// gaps allowed after the identifier and between byte pairs), each character a fixed pattern of
+/// marks with a quarter dit of slack at every element for timing jitter. A mark of L dits starting
+/// at step k scores the sum of llr[k], llr[k+4], ... (one per dit-long window). Each character of
+/// the best line is then compared with every Morse character at the same place, which gives its
+/// margin and the line's confidence.
 class BeaconSearch
 {
 public:
     BeaconSearch();
 
-    // Adds the log-likelihood ratio (key down against key up) of the dit-long window starting at
-    // the next grid step.
+    /// Adds the log-likelihood ratio (key down against key up) of the dit-long window starting at
+    /// the next grid step.
     void push(float llr);
-    // Decides whatever is pending, as if the signal stopped.
+    /// Decides whatever is pending, as if the signal stopped.
     void finish();
-    // Forgets everything, e.g. when the timing changed; step numbering continues from `next`.
+    /// Forgets everything, e.g. when the timing changed; step numbering continues from `next`.
     void restart(std::int64_t next);
-    // Lines decided since the last call.
+    /// Lines decided since the last call.
     std::vector<BeaconCandidate> take();
 
-    // Grid steps a line must stay the best before it is decided.
+    /// Grid steps a line must stay the best before it is decided.
     static constexpr int SettleSteps = 16;
 
 private:
-    static constexpr int Positions = 22;
-    static constexpr std::size_t History = 4096; // steps kept: longer than any line
-    static constexpr std::size_t Recent = 64;    // steps kept per element state
+    static constexpr int Positions = static_cast<int>(corvessa::BeaconLineLength);
+    static constexpr std::size_t History = 4096; ///< steps kept: longer than any line
+    static constexpr std::size_t Recent = 64;    ///< steps kept per element state
     static constexpr double Impossible = -1e300;
 
     struct Element
     {
         int position;
-        int character; // index into the position's characters
-        int mark;      // index of the mark within the character
-        int length;    // dits
+        int character; ///< index into the position's characters
+        int mark;      ///< index of the mark within the character
+        int length;    ///< dits
         int previousLength;
         bool lastMark;
     };
     struct Path
     {
         double score = Impossible;
-        std::int64_t begin = 0;    // step where the character (or the line) started
-        std::int64_t previous = 0; // step where the previous character ended
-        std::int64_t line = 0;     // step where the line started
+        std::int64_t begin = 0;    ///< step where the character (or the line) started
+        std::int64_t previous = 0; ///< step where the previous character ended
+        std::int64_t line = 0;     ///< step where the line started
     };
     struct Ending
     {
@@ -76,7 +78,7 @@ private:
     };
 
     float llr(std::int64_t step) const { return m_llr[static_cast<std::size_t>(step) % History]; }
-    // Running sum of -max(0, llr): the key-down evidence, for gaps.
+    /// Running sum of -max(0, llr): the key-down evidence, for gaps.
     double keyDown(std::int64_t step) const
     {
         return m_keyDown[static_cast<std::size_t>(step) % History];
@@ -87,44 +89,44 @@ private:
     }
     float markScore(std::int64_t begin, int length) const;
     double gapPenalty(std::int64_t begin, int dits) const;
-    // Key-down evidence in a space between characters from `begin` to the next mark at `next`.
+    /// Key-down evidence in a space between characters from `begin` to the next mark at `next`.
     double spacePenalty(std::int64_t begin, std::int64_t next) const;
     void step(std::int64_t k);
-    // Judges the best line ending at `end`; with `clearOnly` a doubtful one is dropped.
+    /// Judges the best line ending at `end`; with `clearOnly` a doubtful one is dropped.
     void decide(std::int64_t end, bool clearOnly);
     void release(BeaconCandidate candidate);
-    // Whether the line ending at `end` reads clearly better than any line cut short after a byte
-    // pair ending there.
+    /// Whether the line ending at `end` reads clearly better than any line cut short after a byte
+    /// pair ending there.
     bool beatsPartial(std::int64_t end) const;
-    // A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
-    // follow, a letter gap unless told).
+    /// A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
+    /// follow, a letter gap unless told).
     double localScore(std::string_view code, std::int64_t begin, std::int64_t next,
                       int after = 3 * 4) const;
-    // The same stretch read as key up throughout.
+    /// The same stretch read as key up throughout.
     double silence(std::string_view code, std::int64_t begin, std::int64_t next) const;
     bool quiet(std::int64_t from, int dits) const;
-    // Where a separator (BT or AR after a word gap) starts after a line ending at `end`, or -1.
+    /// Where a separator (BT or AR after a word gap) starts after a line ending at `end`, or -1.
     std::int64_t separatorAfter(std::int64_t end) const;
 
-    std::array<std::string, Positions> m_characters; // allowed characters per position
+    std::array<std::string, Positions> m_characters; ///< allowed characters per position
     std::array<bool, Positions> m_wordGapBefore{};
     std::vector<Element> m_elements;
-    std::vector<std::size_t> m_lastMarks; // elements that end a character
-    std::vector<Element> m_freeElements;  // every Morse character, for the free explanation
+    std::vector<std::size_t> m_lastMarks; ///< elements that end a character
+    std::vector<Element> m_freeElements;  ///< every Morse character, for the free explanation
     std::vector<double> m_freePaths;
-    std::vector<Path> m_paths; // [step % Recent * elements + element]: a step's states together
-    std::array<std::vector<Ending>, Positions> m_endings; // [position][step % History]
+    std::vector<Path> m_paths; ///< [step % Recent * elements + element]: a step's states together
+    std::array<std::vector<Ending>, Positions> m_endings; ///< [position][step % History]
     std::vector<float> m_llr;
     std::vector<double> m_keyDown;
-    // Best reading of everything so far as plain Morse, per step. Lines start from it, so that
-    // lines starting at different times compare fairly, and a line must read about as well as it.
+    /// Best reading of everything so far as plain Morse, per step. Lines start from it, so that
+    /// lines starting at different times compare fairly, and a line must read about as well as it.
     std::vector<double> m_background;
-    std::int64_t m_pushed = 0;  // next step to receive an llr
-    std::int64_t m_stepped = 0; // next step the search runs for
-    std::int64_t m_start = 0;   // first step after a restart
-    std::int64_t m_floor = -1;  // lines must start after this step
-    // The best line ending lately, one followed by a pause, one by a separator and one by a word
-    // gap (whatever comes after it).
+    std::int64_t m_pushed = 0;  ///< next step to receive an llr
+    std::int64_t m_stepped = 0; ///< next step the search runs for
+    std::int64_t m_start = 0;   ///< first step after a restart
+    std::int64_t m_floor = -1;  ///< lines must start after this step
+    /// The best line ending lately, one followed by a pause, one by a separator and one by a word
+    /// gap (whatever comes after it).
     struct Tracker
     {
         std::int64_t end = -1;
@@ -135,8 +137,8 @@ private:
     static constexpr std::size_t WordGapTracker = 2;
     std::array<Tracker, 3> m_trackers{};
     std::vector<BeaconCandidate> m_decided;
-    // A doubtful line waits, for a clear line over the same stretch would replace it (a callsign
-    // before the line can pass for the start of one).
+    /// A doubtful line waits, for a clear line over the same stretch would replace it (a callsign
+    /// before the line can pass for the start of one).
     std::optional<BeaconCandidate> m_pending;
 };
 

@@ -6,50 +6,50 @@
 
 namespace cw {
 
-// A channel whose power keys on and off as Morse does.
+/// A channel whose power keys on and off as Morse does.
 struct KeyedChannel
 {
-    double channel = 0; // channel index, between bins where the peak lies between them
-    double levelDb = 0; // key-down power over the channel's own noise
-    double power = 0;   // key-down power, full scale 1
-    double ditS = 0;    // the shorter marks seen (their first quartile), seconds: about a dit
-    int marks = 0;      // marks seen in the window
+    double channel = 0; ///< channel index, between bins where the peak lies between them
+    double levelDb = 0; ///< key-down power over the channel's own noise
+    double power = 0;   ///< key-down power, full scale 1
+    double ditS = 0;    ///< the shorter marks seen (their first quartile), seconds: about a dit
+    int marks = 0;      ///< marks seen in the window
 };
 
-// Watches every channel's power for keying: on/off structure at Morse speeds over the last few
-// seconds. The noise of a channel is read from its own quietest moments, so a steady carrier,
-// hum or a slow fade (whose quietest moments are as loud as the rest) never keys however strong
-// it is, and noise alone never rises far above its own floor for long.
+/// Watches every channel's power for keying: on/off structure at Morse speeds over the last few
+/// seconds. The noise of a channel is read from its own quietest moments, so a steady carrier,
+/// hum or a slow fade (whose quietest moments are as loud as the rest) never keys however strong
+/// it is, and noise alone never rises far above its own floor for long.
 class KeyingDetector
 {
 public:
-    // channels per row, rows per second; floorPower the weakest power taken as noise (digital
-    // silence has none).
+    /// channels per row, rows per second; floorPower the weakest power taken as noise (digital
+    /// silence has none).
     KeyingDetector(int channels, double rowsPerSecond, float floorPower);
 
-    // Adds a row of channel powers. True when the list of keyed channels was renewed.
+    /// Adds a row of channel powers. True when the list of keyed channels was renewed.
     bool push(std::span<const float> row);
-    // Keyed channels as of the last renewal, strongest first; a signal's leakage into the
-    // channels beside it is not listed.
+    /// Keyed channels as of the last renewal, strongest first; a signal's leakage into the
+    /// channels beside it is not listed.
     const std::vector<KeyedChannel> &keyed() const { return m_keyed; }
     double windowS() const { return static_cast<double>(m_rows) / m_rowsPerSecond; }
     std::size_t rowsPerRenewal() const { return m_every; }
 
 private:
     KeyedChannel judge(int channel);
-    // The step of the fine dB scale at a quantile of a channel's powers in the window.
+    /// The step of the fine dB scale at a quantile of a channel's powers in the window.
     int stepAt(std::size_t channel, double quantile) const;
 
     int m_channels;
     double m_rowsPerSecond;
     float m_floorPower;
-    float m_floor = 0;   // this renewal's: m_floorPower, or the sidelobes of the loudest channel
-    std::size_t m_rows;  // rows in the window
-    std::size_t m_every; // rows between renewals
-    // Powers as steps of a fine dB scale, [row % m_rows][channel], and per channel how many of
-    // the window's rows fell on each step: quantiles without sorting.
+    float m_floor = 0;   ///< this renewal's: m_floorPower, or the sidelobes of the loudest channel
+    std::size_t m_rows;  ///< rows in the window
+    std::size_t m_every; ///< rows between renewals
+    /// Powers as steps of a fine dB scale, [row % m_rows][channel], and per channel how many of
+    /// the window's rows fell on each step: quantiles without sorting.
     std::vector<std::uint16_t> m_history;
-    std::vector<std::uint16_t> m_counts; // [channel][step]
+    std::vector<std::uint16_t> m_counts; ///< [channel][step]
     std::size_t m_pushed = 0;
     std::vector<double> m_lengths;
     std::vector<KeyedChannel> m_keyed;

@@ -5,21 +5,21 @@
 
 namespace cw {
 
-// Estimates the dit length from the keyed runs: marks last one or three dits, and mark starts
-// follow each other by an even number of dits whatever the keying weight.
+/// Estimates the dit length from the keyed runs: marks last one or three dits, and mark starts
+/// follow each other by an even number of dits whatever the keying weight.
 class SpeedEstimator
 {
 public:
-    // Dit lengths searched, in samples; a hint narrows the range.
+    /// Dit lengths searched, in samples; a hint narrows the range.
     SpeedEstimator(double shortestDit, double longestDit);
 
     void setRange(double shortestDit, double longestDit);
-    // A mark of `length` samples that started `period` samples after the previous mark started
-    // (0 when unknown).
+    /// A mark of `length` samples that started `period` samples after the previous mark started
+    /// (0 when unknown).
     void addMark(double length, double period);
-    // True once enough marks were seen for an estimate.
+    /// True once enough marks were seen for an estimate.
     bool ready() const { return m_count >= MinMarks; }
-    // Estimated dit length in samples.
+    /// Estimated dit length in samples.
     double dit() const { return m_dit; }
 
 private:

@@ -1,36 +1,41 @@
 #include "decoder/beacon_line.h"
 
-#include <algorithm>
+#include <array>
 
 namespace corvessa {
 
 namespace {
 
-constexpr bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+constexpr std::array<std::string_view, BeaconIdentifierLength> IdentifierCharacters{
+    "O", "N", "0", "0123456789", "T", "R"};
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
-constexpr bool isUpperHexDigit(char c)
+// Whether every character of `text`, read from `first` on, may stand where it is.
+bool keyedFrom(std::string_view text, std::size_t first)
 {
-    return isDigit(c) || (c >= 'A' && c <= 'F');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (beaconCharactersAt(first + i).find(text[i]) == std::string_view::npos)
+            return false;
+    return true;
 }
 
 } // namespace
 
+std::string_view beaconCharactersAt(std::size_t position)
+{
+    if (position < BeaconIdentifierLength)
+        return IdentifierCharacters[position];
+    return position < BeaconLineLength ? HexDigits : std::string_view{};
+}
+
 bool isBeaconIdentifier(std::string_view identifier)
 {
-    return identifier.size() == BeaconIdentifierLength &&
-           identifier.starts_with(BeaconLinePrefix) && isDigit(identifier[3]) &&
-           identifier.substr(4) == "TR";
+    return identifier.size() == BeaconIdentifierLength && keyedFrom(identifier, 0);
 }
 
 bool isKeyedBeaconLine(std::string_view compact)
 {
-    if (compact.size() != BeaconLineLength ||
-        !isBeaconIdentifier(compact.substr(0, BeaconIdentifierLength)))
-        return false;
-    return std::ranges::all_of(compact.substr(BeaconIdentifierLength), isUpperHexDigit);
+    return compact.size() == BeaconLineLength && keyedFrom(compact, 0);
 }
 
 std::string compactLine(std::string_view line)

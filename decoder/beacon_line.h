@@ -14,6 +14,10 @@ inline constexpr std::size_t BeaconLineLength = BeaconIdentifierLength + 2 * Bea
 /// What every beacon line starts with; the decoder takes any 22 characters after it.
 inline constexpr std::string_view BeaconLinePrefix = "ON0";
 
+/// The characters a keyed beacon line may hold at `position` (0 to BeaconLineLength - 1): "ON0",
+/// a digit and "TR" for the identifier, then upper-case hex digits.
+std::string_view beaconCharactersAt(std::size_t position);
+
 /// True for an identifier as the satellites key it: "ON0", a digit, "TR".
 bool isBeaconIdentifier(std::string_view identifier);
 

@@ -9,6 +9,7 @@
 #include "ui/audio_listener.h"
 #include "ui/recording_decoder.h"
 #include "ui/spectrum_strip.h"
+#include "ui/user_settings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,13 +33,6 @@ namespace corvessa {
 namespace {
 
 const QString deviceKey = QStringLiteral("audio/inputDevice");
-
-// The operator's own settings, apart from conf.ini: ~/.config/corvessa/corvessa.conf.
-QSettings userSettings()
-{
-    return {QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvessa"),
-            QStringLiteral("corvessa")};
-}
 
 QByteArray savedDeviceId()
 {
