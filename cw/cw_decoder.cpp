@@ -8,8 +8,6 @@
 #include "cw/track.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -300,10 +298,6 @@ void Decoder::Impl::judgeProducts(double now)
                 m_detector.keyDownPower(d) < ProductBelow * power)
                 continue;
             const double r = m_detector.lockstep(c, d);
-            if (std::getenv("CW_DEBUG"))
-                std::fprintf(stderr, "%.1f %0.f vs %.0f r=%.2f %.1f dB\n", now,
-                             followed.track->centreHz(), other.track->centreHz(), r,
-                             10 * std::log10(m_detector.keyDownPower(d) / power));
             product = product || r > LockstepCorrelation;
         }
         followed.product.emplace_back(now, product);
