@@ -94,7 +94,8 @@ struct Decoder::Impl
         std::deque<std::pair<double, bool>> product;
         bool productOver(double fromS, double toS) const
         {
-            int yes = 0, all = 0;
+            int yes = 0;
+            int all = 0;
             for (const auto &[at, judged] : product)
                 if (at >= fromS && at <= toS) {
                     ++all;

@@ -144,7 +144,11 @@ double KeyingDetector::lockstep(int a, int b) const
     if (filled < 2 || a < 0 || b < 0 || a >= m_channels || b >= m_channels)
         return 0;
     const auto channels = static_cast<std::size_t>(m_channels);
-    double sumA = 0, sumB = 0, sumAA = 0, sumBB = 0, sumAB = 0;
+    double sumA = 0;
+    double sumB = 0;
+    double sumAA = 0;
+    double sumBB = 0;
+    double sumAB = 0;
     for (std::size_t row = 0; row < filled; ++row) {
         const double x = m_history[row * channels + static_cast<std::size_t>(a)];
         const double y = m_history[row * channels + static_cast<std::size_t>(b)];
