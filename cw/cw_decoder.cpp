@@ -42,9 +42,10 @@ constexpr double HintSpeedSpan = 1.7;
 // an 8-bit recording, an image, keying clicks. Another station keys on its own (about 0); a
 // signal's harmonics in an 8-bit recording correlate 0.35 to 0.8 with it.
 constexpr double LockstepCorrelation = 0.35;
-// A product lies this far below its signal at least (10 dB; harmonics and clicks lie 25 dB and
-// more below), so two stations of about the same strength are never taken for one.
-constexpr double ProductBelow = 10;
+// A product lies this far below its signal at least (6 dB: a hard-clipped tone's strongest
+// harmonic lies 9.5 dB below it, an 8-bit recording's and keying clicks 25 dB and more), so
+// which of two is the signal is never in doubt.
+constexpr double ProductBelow = 4;
 // Two events of two tracks are one when they say the same this close in time, seconds.
 constexpr double SameEventS = 1;
 // A line of the whole band's track waits this long past its end for a channel's track to read
