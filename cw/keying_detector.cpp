@@ -216,9 +216,12 @@ KeyedChannel KeyingDetector::judge(int channel)
     std::nth_element(m_lengths.begin(), quarter, m_lengths.end());
     if (*quarter < ShortestDitShare * ditSeconds(FastestWpm))
         return keyed;
+    // The dit: the shortest marks, which beacon lines of digits (mostly dahs) send seldom.
+    auto tenth = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 10);
+    std::nth_element(m_lengths.begin(), tenth, quarter);
     keyed.levelDb = 10 * std::log10(loud / noise);
     keyed.power = loud;
-    keyed.ditS = *quarter;
+    keyed.ditS = *tenth;
     keyed.marks = marks;
     return keyed;
 }
