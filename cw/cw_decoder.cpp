@@ -19,6 +19,8 @@ namespace {
 // A keyed channel this close to a track's tone is that track's signal: the channels' main
 // lobes (3 bins of about 30 Hz) overlap that far.
 constexpr double SameSignalHz = 70;
+// A signal's main lobe in the channels, either side of its peak.
+constexpr int MainLobeChannels = 3;
 // A track searches this far either side of the channel where it was seen.
 constexpr double TrackSpanHz = 60;
 // A track that has not keyed for this long ends; a signal coming back is found again, and the
@@ -68,6 +70,7 @@ struct Decoder::Impl
     struct Followed;
     void collect(Track &track, bool wide = false, const Followed *followed = nullptr);
     void judgeProducts(double now);
+    double loudestNear(double channel) const;
     void releaseWide(bool all);
     void startWide();
     double nowS() const { return m_clock.seconds(static_cast<double>(m_wideCount)); }
@@ -254,7 +257,8 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
         if (m_tracks.size() >= MostTracks)
             continue;
         const auto backlog = static_cast<std::int64_t>(m_backlog.size());
-        startTrack(hz, TrackSpanHz, std::max<std::int64_t>(0, m_wideCount - backlog + 1));
+        startTrack(loudestNear(channel.channel), TrackSpanHz,
+                   std::max<std::int64_t>(0, m_wideCount - backlog + 1));
     }
     for (auto &followed : m_tracks)
         if (followed.lockedS < 0 && followed.track->locked())
@@ -280,6 +284,19 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
             break;
         }
     }
+}
+
+// Where a new track starts: the loudest channel at key down within a main lobe of the one that
+// keyed. A fade can leave a neighbour keying first, and a track that starts off its tone mixes
+// it down off frequency until it finds it.
+double Decoder::Impl::loudestNear(double channel) const
+{
+    const auto keyed = static_cast<int>(std::lround(channel));
+    int loudest = keyed;
+    for (int c = keyed - MainLobeChannels; c <= keyed + MainLobeChannels; ++c)
+        if (m_detector.keyDownPower(c) > m_detector.keyDownPower(loudest))
+            loudest = c;
+    return loudest == keyed ? m_channelizer.channelHz(channel) : m_channelizer.channelHz(loudest);
 }
 
 void Decoder::Impl::judgeProducts(double now)
