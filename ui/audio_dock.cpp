@@ -361,9 +361,11 @@ void AudioDock::heard(const cw::Event &event, const QDateTime &whenUtc)
     emit beaconHeard(toQString(line), whenUtc.toMSecsSinceEpoch());
     const std::string_view identifier = beaconIdentifierOf(line);
     const auto label = satelliteLabel(identifier);
-    emit statusMessage(tr("Beacon %1 from %2: %3")
+    emit statusMessage(tr("Beacon %1 from %2 at %3 Hz: %4")
                            .arg(m_beaconsHeard)
-                           .arg(toQString(label ? *label : identifier), toQString(line)));
+                           .arg(toQString(label ? *label : identifier))
+                           .arg(std::lround(event.toneHz))
+                           .arg(toQString(line)));
 }
 
 void AudioDock::showStatus()

@@ -572,8 +572,13 @@ void AudioDockTest::soundHeardIsAppendedWithItsTime()
         QVERIFY(when >= started.addSecs(-static_cast<qint64>(signal.samples.size() / 48000) - 2));
         QVERIFY(when <= QDateTime::currentDateTimeUtc());
     }
-    // The status line names the last beacon heard, for screen readers to speak.
-    QCOMPARE(window.status(), QStringLiteral("Beacon 3 from BeEagleSAT (ON01TR): ") + sent.back());
+    // The status line names the last beacon heard and its tone, for screen readers to speak.
+    static const QRegularExpression named(
+        QStringLiteral("^Beacon 3 from BeEagleSAT \\(ON01TR\\) at (\\d+) Hz: (.*)$"));
+    const auto status = named.match(window.status());
+    QVERIFY2(status.hasMatch(), qPrintable(window.status()));
+    QVERIFY2(std::abs(status.captured(1).toDouble() - 1400) < 30, qPrintable(window.status()));
+    QCOMPARE(status.captured(2), sent.back());
     QCOMPARE(window.form().frameStore().count(), sent.size());
 }
 
