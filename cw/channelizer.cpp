@@ -1,10 +1,10 @@
 #include "cw/channelizer.h"
 
 #include "cw/band_limits.h"
+#include "cw/window_functions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace cw {
 namespace {
@@ -39,8 +39,7 @@ Channelizer::Channelizer(double sampleRate)
     m_window.resize(static_cast<std::size_t>(m_size));
     double sum = 0;
     for (int i = 0; i < m_size; ++i) {
-        const double x = 2 * std::numbers::pi * i / m_size;
-        const double w = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+        const double w = blackmanWindow(static_cast<double>(i) / m_size);
         m_window[static_cast<std::size_t>(i)] = static_cast<float>(w);
         sum += w;
     }

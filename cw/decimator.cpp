@@ -1,6 +1,7 @@
 #include "cw/decimator.h"
 
 #include "cw/band_limits.h"
+#include "cw/window_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -29,8 +30,7 @@ std::vector<float> lowPassTaps(double passHz, double stopHz, double sampleRate)
         const double sinc =
             t == 0 ? 2 * cutoff
                    : std::sin(2 * std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
-        const double x = 2 * std::numbers::pi * i / (count - 1);
-        const double window = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+        const double window = blackmanWindow(i / (count - 1.0));
         taps[static_cast<std::size_t>(i)] = sinc * window;
         sum += sinc * window;
     }

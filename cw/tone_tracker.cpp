@@ -1,6 +1,7 @@
 #include "cw/tone_tracker.h"
 
 #include "cw/band_limits.h"
+#include "cw/window_functions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,7 @@ ToneTracker::ToneTracker(double sampleRate, double hintHz, double spanHz)
     m_window.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         m_window[i] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
-                                                    static_cast<double>(n)));
+            static_cast<float>(hannWindow(static_cast<double>(i) / static_cast<double>(n)));
     m_power.assign(n / 2 + 1, 0.0f);
     m_accumulated.assign(n / 2 + 1, 0.0f);
     m_next.assign(n / 2 + 1, 0.0f);
