@@ -27,6 +27,10 @@ constexpr double ShortestMarkS = ditSeconds(FastestWpm) / 2;
 constexpr std::size_t FewestMarkRows = 2;
 constexpr double LongestMarkS = 0.7;
 static_assert(LongestMarkS > 3 * ditSeconds(SlowestWpm));
+// The shorter marks (their first quartile) last at least three quarters of the fastest dit:
+// impulsive noise (a coarse ADPCM or MP3 coder's, static) rises in runs of a row or two, every
+// channel at once, and would otherwise key the whole band.
+constexpr double ShortestDitShare = 0.75;
 // At least this many marks in the window, and few longer ones (a fade, a tune-up).
 constexpr int FewestMarks = 4;
 constexpr double LongMarksShare = 0.25;
@@ -139,6 +143,41 @@ int KeyingDetector::stepAt(std::size_t channel, double quantile) const
     return Steps - 1;
 }
 
+double KeyingDetector::lockstep(int a, int b) const
+{
+    const std::size_t filled = std::min(m_pushed, m_rows);
+    if (filled < 2 || a < 0 || b < 0 || a >= m_channels || b >= m_channels)
+        return 0;
+    const auto channels = static_cast<std::size_t>(m_channels);
+    double sumA = 0;
+    double sumB = 0;
+    double sumAA = 0;
+    double sumBB = 0;
+    double sumAB = 0;
+    for (std::size_t row = 0; row < filled; ++row) {
+        const double x = m_history[row * channels + static_cast<std::size_t>(a)];
+        const double y = m_history[row * channels + static_cast<std::size_t>(b)];
+        sumA += x;
+        sumB += y;
+        sumAA += x * x;
+        sumBB += y * y;
+        sumAB += x * y;
+    }
+    const auto n = static_cast<double>(filled);
+    const double varA = sumAA - sumA * sumA / n;
+    const double varB = sumBB - sumB * sumB / n;
+    if (varA <= 0 || varB <= 0)
+        return 0;
+    return (sumAB - sumA * sumB / n) / std::sqrt(varA * varB);
+}
+
+double KeyingDetector::keyDownPower(int channel) const
+{
+    if (channel < 0 || channel >= m_channels || m_pushed == 0)
+        return 0;
+    return powerOf(stepAt(static_cast<std::size_t>(channel), LoudQuantile));
+}
+
 KeyedChannel KeyingDetector::judge(int channel)
 {
     const std::size_t filled = std::min(m_pushed, m_rows);
@@ -180,6 +219,8 @@ KeyedChannel KeyingDetector::judge(int channel)
         return keyed;
     auto quarter = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 4);
     std::nth_element(m_lengths.begin(), quarter, m_lengths.end());
+    if (*quarter < ShortestDitShare * ditSeconds(FastestWpm))
+        return keyed;
     keyed.levelDb = 10 * std::log10(loud / noise);
     keyed.power = loud;
     keyed.ditS = *quarter;

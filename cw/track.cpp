@@ -48,6 +48,11 @@ constexpr double PeakLevelDecay = 0.995;
 constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
 constexpr std::size_t GridHistory = 4096;      // grid steps
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
+// Plain Morse reads a window as key down when the carrier fills at least half of it (its power
+// over the noise a quarter of key down's, as power goes with the square of the share): marks
+// and gaps then read at their own length whatever the SNR, where a strong signal would otherwise
+// key down every window it touches and read its dits as dahs.
+constexpr double HalfFilledPower = 0.25;
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a line of text
 constexpr std::size_t LongestTextLine = 160; // characters: keying without a pause is cut
@@ -128,6 +133,7 @@ struct Track::Impl
     double m_gridAt = 0; // start of the next grid window, baseband samples
     std::int64_t m_gridCount = 0;
     KeyingLikelihood m_likelihood;
+    std::deque<double> m_windowPowers; // of the windows awaiting their ratio, in order
     GapNormaliser m_gaps;
     bool m_respace = false;  // the spacing was just found wide
     double m_peakLevel = 0;  // per-dit SNR of key down lately, at its best
@@ -144,7 +150,15 @@ struct Track::Impl
 
     BeaconSearch m_search;
     MorseReader m_text;
-    std::vector<TextCharacter> m_pendingText;
+    // A character waiting to go out in a line, with its times taken when it was read: a line may
+    // outlast the grid's history.
+    struct PendingCharacter
+    {
+        TextCharacter character;
+        GridTime first;
+        GridTime last;
+    };
+    std::vector<PendingCharacter> m_pendingText;
     std::vector<Event> m_events;
 };
 
@@ -355,13 +369,13 @@ void Track::Impl::restartGrid(std::int64_t newest, double from)
     }
     m_gridAt = std::max(restart, 0.0);
     m_likelihood.restart();
+    m_windowPowers.clear();
     m_gaps.restart();
     m_search.restart(m_gridCount);
     m_llrCount = m_gridCount;
     m_text.restart(m_gridCount);
-    std::erase_if(m_pendingText, [&](const TextCharacter &c) {
-        return m_gridTimes[static_cast<std::size_t>(c.last) % GridHistory].timeS >=
-               timeOfBaseband(m_gridAt);
+    std::erase_if(m_pendingText, [&](const PendingCharacter &c) {
+        return c.last.timeS >= timeOfBaseband(m_gridAt);
     });
 }
 
@@ -415,11 +429,16 @@ void Track::Impl::runGrid()
 void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
 {
     ++m_gridCount;
+    m_windowPowers.push_back(window.power);
     const auto &ratios = m_likelihood.push(window, m_dit / 4 / m_basebandRate);
     if (ratios.empty())
         return;
     for (const auto &ratio : ratios) {
-        const bool heard = ratio.level >= TextLevel;
+        const double power = m_windowPowers.empty() ? 0.0 : m_windowPowers.front();
+        if (!m_windowPowers.empty())
+            m_windowPowers.pop_front();
+        const bool down =
+            ratio.level >= TextLevel && ratio.llr > 0 && power - 1 > HalfFilledPower * ratio.level;
         m_peakLevel = std::max(ratio.level, m_peakLevel * PeakLevelDecay);
         const bool wide = m_gaps.wide();
         const bool kept = m_gaps.keep(ratio.llr, ratio.level);
@@ -436,7 +455,7 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
                          (BasebandHistory - 1)]),
             wpmOfDit(m_dit / m_basebandRate)};
         m_search.push(static_cast<float>(ratio.llr));
-        m_text.push(heard && ratio.llr > 0);
+        m_text.push(down);
         ++m_llrCount;
     }
     collect(false);
@@ -444,14 +463,15 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
 
 void Track::Impl::collect(bool flushText)
 {
-    for (auto &c : m_text.take())
-        m_pendingText.push_back(c);
     const auto timeOf = [this](std::int64_t step) {
         return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
     };
+    for (const auto &c : m_text.take())
+        m_pendingText.push_back({c, timeOf(c.first), timeOf(c.last)});
     for (const auto &line : m_search.take()) {
         emitText(line.first, true);
-        std::erase_if(m_pendingText, [&](const TextCharacter &c) { return c.first <= line.last; });
+        std::erase_if(m_pendingText,
+                      [&](const PendingCharacter &c) { return c.character.first <= line.last; });
         Event event;
         // Shortened gaps rest on hard decisions: a line read through them is trusted only well
         // above the noise.
@@ -473,20 +493,20 @@ void Track::Impl::emitText(std::int64_t before, bool flush)
 {
     // Characters before `before`, grouped into lines at pauses; a line is closed once the
     // pause after it is long enough (or on a flush).
-    const auto timeOf = [this](std::int64_t step) {
-        return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
+    const auto character = [this](std::size_t i) -> const TextCharacter & {
+        return m_pendingText[i].character;
     };
     std::size_t used = 0;
     while (used < m_pendingText.size()) {
         // A line of text: the characters up to a pause.
-        if (m_pendingText[used].last >= before)
+        if (character(used).last >= before)
             break;
         std::size_t end = used + 1;
         while (end < m_pendingText.size() && end - used < LongestTextLine &&
-               m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps &&
-               (!flush || m_pendingText[end].last < before))
+               character(end).first - character(end - 1).last < TextPauseSteps &&
+               (!flush || character(end).last < before))
             ++end;
-        const std::int64_t last = m_pendingText[end - 1].last;
+        const std::int64_t last = character(end - 1).last;
         // It goes out once no beacon line can cover it any more and the pause after it is
         // complete (or on a flush, up to `before`).
         const bool paused = end < m_pendingText.size() || m_llrCount - last >= TextPauseSteps;
@@ -495,18 +515,21 @@ void Track::Impl::emitText(std::int64_t before, bool flush)
         Event event;
         event.kind = EventKind::Text;
         int unknown = 0;
+        double toneSum = 0;
         for (std::size_t i = used; i < end; ++i) {
-            const auto &c = m_pendingText[i];
+            const auto &c = character(i);
             if (i > used && c.wordStart)
                 event.text += ' ';
             event.text += c.text;
             unknown += c.text == '*';
+            toneSum += m_pendingText[i].first.toneHz;
         }
-        event.startS = timeOf(m_pendingText[used].first).timeS;
-        event.endS = timeOf(last).timeS;
-        event.confidence = 1.0 - static_cast<double>(unknown) / static_cast<double>(end - used);
-        event.toneHz = timeOf((m_pendingText[used].first + last) / 2).toneHz;
-        event.wpm = timeOf(last).wpm;
+        const auto count = static_cast<double>(end - used);
+        event.startS = m_pendingText[used].first.timeS;
+        event.endS = m_pendingText[end - 1].last.timeS;
+        event.confidence = 1.0 - unknown / count;
+        event.toneHz = toneSum / count;
+        event.wpm = m_pendingText[end - 1].last.wpm;
         m_events.push_back(event);
         used = end;
     }
