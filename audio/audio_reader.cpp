@@ -1,7 +1,6 @@
 #include "audio/audio_reader.h"
 
 #include "audio/audio_format.h"
-#include "audio/decimator.h"
 #include "audio/mpeg_stream.h"
 #include "audio/sound_file_bytes.h"
 
@@ -136,8 +135,11 @@ void AudioReader::open()
         fail("the file has no channels");
         return;
     }
-    if (m_fileRate < MinRate) {
-        fail("sample rate " + std::to_string(info.samplerate) + " Hz is below 8000 Hz");
+    if (m_fileRate < MinRate || m_fileRate > MaxRate) {
+        fail("sample rate " + std::to_string(info.samplerate) + " Hz is " +
+             (m_fileRate < MinRate ? "below " + std::to_string(static_cast<int>(MinRate))
+                                   : "above " + std::to_string(static_cast<int>(MaxRate))) +
+             " Hz");
         return;
     }
     if (m_frames == 0) {
@@ -148,10 +150,6 @@ void AudioReader::open()
         fail("the file holds a single sample: too short to decode");
         return;
     }
-    const auto factor = static_cast<int>(std::ceil(m_fileRate / MaxRate));
-    if (factor > 1)
-        m_decimator = std::make_unique<Decimator>(factor);
-    m_sampleRate = m_fileRate / factor;
 }
 
 AudioReader::~AudioReader() = default;
@@ -180,29 +178,23 @@ bool AudioReader::read(std::vector<float> &block, std::size_t frames)
     if (!m_handle->isOpen() || !m_error.empty())
         return false;
     const auto channels = static_cast<std::size_t>(m_channels);
-    while (block.empty()) {
-        m_interleaved.resize(frames * channels);
-        const long long got = m_handle->read(m_interleaved.data(), frames);
-        if (got <= 0) {
-            checkEnd();
-            m_handle->close();
-            m_handle->mpeg.reset();
-            return false;
-        }
-        const auto count = static_cast<std::size_t>(got);
-        dropBadSamples(count * channels);
-        m_read += got;
-        m_mono.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            float sum = 0;
-            for (std::size_t c = 0; c < channels; ++c)
-                sum += m_interleaved[i * channels + c];
-            m_mono[i] = sum / static_cast<float>(channels);
-        }
-        if (m_decimator)
-            m_decimator->process(m_mono, block);
-        else
-            block.swap(m_mono);
+    m_interleaved.resize(frames * channels);
+    const long long got = m_handle->read(m_interleaved.data(), frames);
+    if (got <= 0) {
+        checkEnd();
+        m_handle->close();
+        m_handle->mpeg.reset();
+        return false;
+    }
+    const auto count = static_cast<std::size_t>(got);
+    dropBadSamples(count * channels);
+    m_read += got;
+    block.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        float sum = 0;
+        for (std::size_t c = 0; c < channels; ++c)
+            sum += m_interleaved[i * channels + c];
+        block[i] = sum / static_cast<float>(channels);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cw/band_limits.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,13 +9,12 @@
 /// Reading sound files as one stream of mono samples, block by block, in bounded memory.
 namespace audio {
 
-class Decimator;
-
 class AudioReader
 {
 public:
-    static constexpr double MinRate = 8000;  ///< Hz; lower rates are refused
-    static constexpr double MaxRate = 48000; ///< Hz; higher rates are decimated to this or below
+    /// Hz; rates outside are refused. The decoder resamples the rest.
+    static constexpr double MinRate = cw::LowestRate;
+    static constexpr double MaxRate = cw::HighestRate;
 
     /// Largest sample magnitude taken as sound (full scale is 1). Beyond it, and for NaN and
     /// infinities, a sample is bad: it is read as silence, and counted.
@@ -26,7 +27,7 @@ public:
     AudioReader(const AudioReader &) = delete;
     AudioReader &operator=(const AudioReader &) = delete;
 
-    /// Replaces `block` with the next samples (channels mixed, at sampleRate()), about
+    /// Replaces `block` with the next samples (channels mixed, at the file's rate), about
     /// `frames` input frames' worth. False at the end of the stream, or when reading failed:
     /// then error() tells what happened after the samples already delivered.
     bool read(std::vector<float> &block, std::size_t frames = 8192);
@@ -38,9 +39,8 @@ public:
     double firstBadS() const { return m_firstBadS; }
     /// "N samples were ... read as silence", for a message or a comment; empty when none were.
     std::string badSampleNote() const;
-    /// Output rate in Hz (the file's rate, or that divided by a whole factor above 48 kHz).
-    double sampleRate() const { return m_sampleRate; }
-    double fileRate() const { return m_fileRate; }
+    /// The file's sample rate in Hz.
+    double sampleRate() const { return m_fileRate; }
     int channels() const { return m_channels; }
     /// Length in seconds from the file's header; 0 when the file does not tell.
     double durationS() const;
@@ -55,10 +55,8 @@ private:
 
     struct Handle;
     std::unique_ptr<Handle> m_handle;
-    std::unique_ptr<Decimator> m_decimator;
     std::string m_path;
     std::string m_error;
-    double m_sampleRate = 0;
     double m_fileRate = 0;
     int m_channels = 0;
     long long m_frames = -1; ///< from the header; -1 unknown
@@ -67,7 +65,6 @@ private:
     long long m_badSamples = 0;
     double m_firstBadS = 0;
     std::vector<float> m_interleaved;
-    std::vector<float> m_mono;
 };
 
 } // namespace audio

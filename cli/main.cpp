@@ -13,6 +13,7 @@
 #include "cli/text_transcoder.h"
 #include "cli/transcript_writer.h"
 #include "corvessa_config.h"
+#include "cw/band_limits.h"
 #include "decoder/beacon_decoder.h"
 #include "decoder/telemetry_frame.h"
 #include "decoder/utc_time.h"
@@ -44,7 +45,16 @@ namespace {
 
 using namespace corvessa;
 
-constexpr std::string_view Usage =
+// "8 to 40": the hints' ranges as the decoder states them.
+std::string range(double low, double high)
+{
+    return std::to_string(static_cast<int>(low)) + " to " + std::to_string(static_cast<int>(high));
+}
+
+const std::string WpmRange = range(cw::SlowestWpm, cw::FastestWpm) + " words per minute";
+const std::string ToneRange = range(cw::LowestToneHz, cw::HighestToneHz) + " Hz";
+
+const std::string Usage =
     "Usage: corvessa-decode [--csv | --json | --table | --transcript] [--utc-column]\n"
     "                       [--wpm N] [--tone HZ] [--start TIME] [--submit] [FILE ...]\n"
     "Decode the CW telemetry beacon lines of BeEagleSAT (ON01TR) and DAVURAVA (ON02TR).\n"
@@ -62,9 +72,13 @@ constexpr std::string_view Usage =
     "  --transcript  the text copy instead of frames: beacon lines, those from sound after\n"
     "                a '#' comment with time, tone, speed and confidence; doubtful lines\n"
     "                ('# ?') and other Morse ('# heard:') as comments\n"
-    "  --wpm N       speed of the Morse in sound files, 10 to 35 words per minute\n"
+    "  --wpm N       speed of the Morse in sound files, " +
+    WpmRange +
+    "\n"
     "                (found by itself when not given)\n"
-    "  --tone HZ     audio tone of the Morse in sound files, 150 to 3500 Hz\n"
+    "  --tone HZ     audio tone of the Morse in sound files, " +
+    ToneRange +
+    "\n"
     "                (found by itself when not given)\n"
     "  --utc-column  CSV: end each row with the frame's UTC time (column utc)\n"
     "  --start TIME  UTC start of the recording, such as 2017-06-03T09:12:00Z, so that\n"
@@ -402,10 +416,11 @@ int main(int argc, char **argv)
         case Wpm:
         case Tone: {
             const bool speed = option == Wpm;
-            const auto number = speed ? numberIn(optarg, 10, 35) : numberIn(optarg, 150, 3500);
+            const auto number = speed ? numberIn(optarg, cw::SlowestWpm, cw::FastestWpm)
+                                      : numberIn(optarg, cw::LowestToneHz, cw::HighestToneHz);
             if (!number) {
                 complain("bad value '" + std::string(optarg) + "' for " +
-                         (speed ? "--wpm: 10 to 35 words per minute" : "--tone: 150 to 3500 Hz"));
+                         (speed ? "--wpm: " + WpmRange : "--tone: " + ToneRange));
                 print(stderr, Usage);
                 return 2;
             }

@@ -11,9 +11,10 @@ inline constexpr double HighestToneHz = 3500;
 inline constexpr double SlowestWpm = 8;
 inline constexpr double FastestWpm = 40;
 
-/// Sample rates the decoder takes, Hz.
+/// Sample rates taken, Hz: below 8 kHz the band does not fit, and no sound card or recorder
+/// goes beyond 768 kHz. Every rate is brought to 8 to 16 kHz in one stage (cw::Decimator).
 inline constexpr double LowestRate = 8000;
-inline constexpr double HighestRate = 48000;
+inline constexpr double HighestRate = 768000;
 
 /// Noise bandwidth of every SNR figure, Hz: key-down carrier power over the noise in it.
 inline constexpr double SnrBandwidthHz = 2500;

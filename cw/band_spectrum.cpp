@@ -1,8 +1,9 @@
 #include "cw/band_spectrum.h"
 
+#include "cw/window_functions.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 namespace cw {
@@ -28,7 +29,7 @@ BandSpectrum::BandSpectrum(double sampleRate, double topHz, double rowsPerSecond
     m_window.resize(static_cast<std::size_t>(m_size));
     for (int i = 0; i < m_size; ++i)
         m_window[static_cast<std::size_t>(i)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / m_size));
+            static_cast<float>(hannWindow(static_cast<double>(i) / m_size));
     m_history.assign(static_cast<std::size_t>(m_size), 0.0F);
 }
 

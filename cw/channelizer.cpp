@@ -1,23 +1,29 @@
 #include "cw/channelizer.h"
 
 #include "cw/band_limits.h"
+#include "cw/window_functions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace cw {
 namespace {
 
-// Long enough for about 30 Hz channels, short enough for a 40 WPM dit (30 ms).
+// Long enough for about 30 Hz channels, short enough for the fastest dit (30 ms).
 constexpr double WindowS = 0.032;
 // Rows overlap by three quarters, so a dit always falls whole into one of them.
 constexpr int HopsPerWindow = 4;
+// No window shorter than this, samples a hop: the band's rates give 64 and more.
+constexpr int SmallestHop = 16;
+// Channels stay two bins below half the rate, where a tone's main lobe folds back (the band
+// ends well below that at 8 kHz and up).
+constexpr int NyquistMarginBins = 2;
 
 int sizeFor(double sampleRate)
 {
     return HopsPerWindow *
-           std::max(16, static_cast<int>(std::lround(sampleRate * WindowS / HopsPerWindow)));
+           std::max(SmallestHop,
+                    static_cast<int>(std::lround(sampleRate * WindowS / HopsPerWindow)));
 }
 
 } // namespace
@@ -27,14 +33,13 @@ Channelizer::Channelizer(double sampleRate)
       m_binHz(sampleRate / m_size), m_firstBin(static_cast<int>(std::ceil(LowestToneHz / m_binHz))),
       m_fft(m_size)
 {
-    const int lastBin =
-        std::min(static_cast<int>(std::floor(HighestToneHz / m_binHz)), m_size / 2 - 2);
+    const int lastBin = std::min(static_cast<int>(std::floor(HighestToneHz / m_binHz)),
+                                 m_size / 2 - NyquistMarginBins);
     m_row.assign(static_cast<std::size_t>(std::max(1, lastBin - m_firstBin + 1)), 0.0F);
     m_window.resize(static_cast<std::size_t>(m_size));
     double sum = 0;
     for (int i = 0; i < m_size; ++i) {
-        const double x = 2 * std::numbers::pi * i / m_size;
-        const double w = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+        const double w = blackmanWindow(static_cast<double>(i) / m_size);
         m_window[static_cast<std::size_t>(i)] = static_cast<float>(w);
         sum += w;
     }

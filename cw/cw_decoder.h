@@ -64,7 +64,7 @@ struct Status
 class Decoder
 {
 public:
-    /// sampleRate in Hz, 8,000 to 48,000.
+    /// sampleRate in Hz, 8,000 to 768,000.
     explicit Decoder(double sampleRate, Hints hints = {});
     ~Decoder();
     Decoder(const Decoder &) = delete;

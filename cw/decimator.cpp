@@ -1,42 +1,59 @@
 #include "cw/decimator.h"
 
+#include "cw/band_limits.h"
+#include "cw/window_functions.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
 namespace cw {
+namespace {
 
-Decimator::Decimator(double inputRate)
+// A Blackman-windowed sinc goes from pass to stop (74 dB down) over 5.5 / length of the
+// sample rate: the standard table of window designs.
+constexpr double BlackmanTransitionWidths = 5.5;
+
+} // namespace
+
+std::vector<float> lowPassTaps(double passHz, double stopHz, double sampleRate)
 {
-    m_factor = std::max(1, static_cast<int>(std::floor(inputRate / 8000.0)));
-    m_outputRate = inputRate / m_factor;
-    if (m_factor == 1)
-        return;
-    // Pass up to 3.5 kHz, stop from (output rate - 3.5 kHz): nothing aliases below 3.5 kHz.
-    const double stop = m_outputRate - 3500.0;
-    const double cutoff = (3500.0 + stop) / 2.0 / inputRate;
-    const double transition = (stop - 3500.0) / inputRate;
-    auto count = static_cast<int>(std::ceil(5.5 / transition)) | 1; // Blackman window width
-    m_taps.resize(static_cast<std::size_t>(count));
+    const double cutoff = (passHz + stopHz) / 2 / sampleRate; // cycles per sample
+    const double transition = (stopHz - passHz) / sampleRate;
+    const int count = static_cast<int>(std::ceil(BlackmanTransitionWidths / transition)) | 1;
     const double middle = (count - 1) / 2.0;
+    std::vector<double> taps(static_cast<std::size_t>(count));
     double sum = 0;
     for (int i = 0; i < count; ++i) {
         const double t = i - middle;
         const double sinc =
             t == 0 ? 2 * cutoff
                    : std::sin(2 * std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
-        const double w = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (count - 1)) +
-                         0.08 * std::cos(4 * std::numbers::pi * i / (count - 1));
-        m_taps[static_cast<std::size_t>(i)] = static_cast<float>(sinc * w);
-        sum += sinc * w;
+        const double window = blackmanWindow(i / (count - 1.0));
+        taps[static_cast<std::size_t>(i)] = sinc * window;
+        sum += sinc * window;
     }
-    for (auto &tap : m_taps)
-        tap = static_cast<float>(static_cast<double>(tap) / sum);
-    // Stored reversed, so that the filter is a plain dot product with the history in time order.
-    std::reverse(m_taps.begin(), m_taps.end());
-    m_delay = middle;
-    m_history.assign(2 * m_taps.size(), 0.0f);
+    std::vector<float> result;
+    result.reserve(taps.size());
+    for (const double tap : taps)
+        result.push_back(static_cast<float>(tap / sum));
+    return result;
+}
+
+Decimator::Decimator(double inputRate)
+{
+    // The lowest rate the decoder takes is the rate it works at: the band of tones fits, and
+    // every later stage costs the least.
+    m_factor = std::max(1, static_cast<int>(std::floor(inputRate / LowestRate)));
+    m_outputRate = inputRate / m_factor;
+    if (m_factor == 1)
+        return;
+    // Stop from where a tone would fold onto the top of the band.
+    // The taps are symmetric: the filter is a plain dot product with the history in time order.
+    m_taps = lowPassTaps(HighestToneHz, m_outputRate - HighestToneHz, inputRate);
+    m_delay = (static_cast<double>(m_taps.size()) - 1) / 2;
+    m_history.assign(2 * m_taps.size(), 0.0F);
 }
 
 bool Decimator::push(float sample, float &out)

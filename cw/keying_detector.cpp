@@ -10,8 +10,9 @@ namespace {
 
 // Seconds of history judged: several characters even at 8 WPM.
 constexpr double WindowS = 6;
-// Renewals per second.
+// Renewals per second, and the first list waits for a second of rows.
 constexpr double RenewalsPerSecond = 4;
+constexpr std::size_t RenewalsBeforeFirst = 4;
 // The noise is read from the 10th percentile of a channel's powers. Noise power is exponential,
 // whose 10th percentile is ln(1 / 0.9) = 0.105 of its mean; a carrier's is near its mean.
 constexpr double QuietQuantile = 0.10;
@@ -20,9 +21,12 @@ constexpr double QuietOfMean = 0.10536;
 constexpr double LoudQuantile = 0.90;
 // Key-down at least this far over the channel's noise (noise alone: about 2.3, or 3.6 dB).
 constexpr double KeyedLevel = 5;
-// A mark lasts from a 40 WPM dit (30 ms, seen as two rows or more) to an 8 WPM dah (450 ms).
-constexpr double ShortestMarkS = 0.015;
+// A mark lasts from half the fastest dit (the channels smear it over two rows or more) to past
+// the slowest dah: a slow hand's dahs run long.
+constexpr double ShortestMarkS = ditSeconds(FastestWpm) / 2;
+constexpr std::size_t FewestMarkRows = 2;
 constexpr double LongestMarkS = 0.7;
+static_assert(LongestMarkS > 3 * ditSeconds(SlowestWpm));
 // The shorter marks (their first quartile) last a little longer than the fastest dit: a channel
 // shows a 40 WPM dit (30 ms) as some 45 ms, its window smearing it by half its length, and noise
 // may shorten a few. Impulsive noise (static, a coarse ADPCM or MP3 coder's) rises in runs of a
@@ -33,10 +37,11 @@ constexpr double ShortestDitShare = 1.1;
 constexpr int FewestMarks = 4;
 constexpr double LongMarksShare = 0.25;
 // The dB scale of the powers: fine enough for the quantiles, wide enough for any input (full
-// scale is 0 dB).
+// scale is 0 dB; the decoder clips samples at +18 dB).
 constexpr double StepDb = 0.25;
 constexpr double BottomDb = -170;
-constexpr int Steps = 880;
+constexpr double TopDb = 50;
+constexpr int Steps = static_cast<int>((TopDb - BottomDb) / StepDb);
 // The window's highest sidelobe (Blackman: -58 dB), with a margin.
 constexpr double SidelobeLevel = 3e-6;
 // Keying clicks of a strong signal key the channels beside it in step with it, some 25 dB and
@@ -82,7 +87,7 @@ bool KeyingDetector::push(std::span<const float> row)
         ++counts[step];
     }
     ++m_pushed;
-    if (m_pushed % m_every != 0 || m_pushed < m_every * 4)
+    if (m_pushed % m_every != 0 || m_pushed < m_every * RenewalsBeforeFirst)
         return false;
 
     // No channel's noise is taken below the window's sidelobes under the loudest channel: in
@@ -203,7 +208,7 @@ KeyedChannel KeyingDetector::judge(int channel)
             }
         }
         const double length = static_cast<double>(run) * rowS;
-        if (run >= 2 && length >= ShortestMarkS) {
+        if (run >= FewestMarkRows && length >= ShortestMarkS) {
             if (length <= LongestMarkS)
                 m_lengths.push_back(length);
             else

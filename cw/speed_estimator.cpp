@@ -2,8 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace cw {
+namespace {
+
+// A mark lasts one dit or three; from the start of one mark to the next are the mark and the
+// gap after it (one, three or seven dits): an even number of dits, at most ten.
+constexpr int MarkMultiples[] = {1, 3};
+constexpr int PeriodMultiples[] = {2, 4, 6, 8, 10};
+constexpr double LongestPeriodDits = 11;
+// Runs shorter than half the shortest dit, or longer than a dah and a half of the slowest, are
+// no element at any speed searched.
+constexpr double ShortestMarkDits = 0.5;
+constexpr double LongestMarkDits = 4.5;
+// The dits tried step by 1 %, finer than the refinement below corrects.
+constexpr double DitStep = 1.01;
+// A run costs its squared distance to the nearest multiple, in dits, at most this much: a stray
+// run costs no more than one a dit off.
+constexpr double MostCost = 1;
+// A period counts half as much as a mark: it holds a gap, which keyers and senders stretch.
+constexpr double PeriodWeight = 0.5;
+// Runs within these distances of their multiple, in dits, refine the estimate.
+constexpr double MarkTolerance = 0.4;
+constexpr double PeriodTolerance = 0.5;
+
+} // namespace
 
 SpeedEstimator::SpeedEstimator(double shortestDit, double longestDit)
     : m_shortest(shortestDit), m_longest(longestDit), m_dit(std::sqrt(shortestDit * longestDit))
@@ -22,7 +47,7 @@ void SpeedEstimator::setRange(double shortestDit, double longestDit)
 void SpeedEstimator::addMark(double length, double period)
 {
     // Ignore runs too short or too long to be an element at any speed searched.
-    if (length < 0.5 * m_shortest || length > 4.5 * m_longest)
+    if (length < ShortestMarkDits * m_shortest || length > LongestMarkDits * m_longest)
         return;
     m_lengths[m_next] = length;
     m_periods[m_next] = period;
@@ -36,26 +61,24 @@ void SpeedEstimator::estimate()
 {
     // Robust fit: each run costs its squared distance to the nearest allowed multiple of the
     // dit, in dits, capped so that stray runs do not dominate.
-    const auto cost = [](double value, double dit, const int *multiples, int count) {
-        double best = 1.0;
-        for (int i = 0; i < count; ++i) {
-            const double d = (value - multiples[i] * dit) / dit;
+    const auto cost = [](double value, double dit, std::span<const int> multiples) {
+        double best = MostCost;
+        for (const int multiple : multiples) {
+            const double d = (value - multiple * dit) / dit;
             best = std::min(best, d * d);
         }
         return best;
     };
-    static constexpr int MarkMultiples[] = {1, 3};
-    static constexpr int PeriodMultiples[] = {2, 4, 6, 8, 10};
     double bestDit = m_dit;
-    double bestCost = 1e300;
-    for (double dit = m_shortest; dit <= m_longest; dit *= 1.01) {
+    double bestCost = std::numeric_limits<double>::max();
+    for (double dit = m_shortest; dit <= m_longest; dit *= DitStep) {
         double total = 0;
         for (std::size_t i = 0; i < m_count; ++i) {
-            total += cost(m_lengths[i], dit, MarkMultiples, 2);
-            if (m_periods[i] > 0 && m_periods[i] < 11 * dit)
-                total += 0.5 * cost(m_periods[i], dit, PeriodMultiples, 5);
+            total += cost(m_lengths[i], dit, MarkMultiples);
+            if (m_periods[i] > 0 && m_periods[i] < LongestPeriodDits * dit)
+                total += PeriodWeight * cost(m_periods[i], dit, PeriodMultiples);
             else
-                total += 0.5;
+                total += PeriodWeight * MostCost;
         }
         if (total < bestCost) {
             bestCost = total;
@@ -66,14 +89,14 @@ void SpeedEstimator::estimate()
     double numerator = 0;
     double denominator = 0;
     for (std::size_t i = 0; i < m_count; ++i) {
-        const double units = m_lengths[i] < 2 * bestDit ? 1 : 3;
-        if (std::abs(m_lengths[i] - units * bestDit) < 0.4 * bestDit) {
+        const double units = m_lengths[i] < 2 * bestDit ? 1 : 3; // nearer a dit or a dah
+        if (std::abs(m_lengths[i] - units * bestDit) < MarkTolerance * bestDit) {
             numerator += m_lengths[i] * units;
             denominator += units * units;
         }
-        if (m_periods[i] > 0 && m_periods[i] < 11 * bestDit) {
+        if (m_periods[i] > 0 && m_periods[i] < LongestPeriodDits * bestDit) {
             const double even = 2 * std::round(m_periods[i] / (2 * bestDit));
-            if (even >= 2 && std::abs(m_periods[i] - even * bestDit) < 0.5 * bestDit) {
+            if (even >= 2 && std::abs(m_periods[i] - even * bestDit) < PeriodTolerance * bestDit) {
                 numerator += m_periods[i] * even;
                 denominator += even * even;
             }

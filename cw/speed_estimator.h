@@ -23,6 +23,8 @@ public:
     double dit() const { return m_dit; }
 
 private:
+    // The newest 40 marks are fitted: a few characters' worth, recent enough to follow a change
+    // of speed; an estimate waits for 8, two or three characters.
     static constexpr std::size_t Capacity = 40;
     static constexpr std::size_t MinMarks = 8;
     void estimate();

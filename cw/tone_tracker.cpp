@@ -1,6 +1,7 @@
 #include "cw/tone_tracker.h"
 
 #include "cw/band_limits.h"
+#include "cw/window_functions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +10,46 @@
 namespace cw {
 namespace {
 
-constexpr float HitLevel = 6;  // bin power over the noise mean where a hit starts to count
-constexpr float PeakLevel = 8; // a peak strong enough to steer the tracker
-constexpr float Decay = 0.96f; // per spectrum, for the accumulated evidence
-constexpr float LockLevel = 2.5f;
+// Spectra of at most 8 Hz per bin (a power of two samples, 256 at least): two signals a
+// channel (30 Hz) apart stay apart.
+constexpr double BinHz = 8;
+constexpr int SmallestFrame = 256;
+// Spectra overlap by three quarters, as the channels' rows do.
+constexpr int HopsPerFrame = 4;
+// Noise power is exponential: a bin tops 6 times its mean by chance once in e^6 = 400. A hit
+// counts from there, in full from 10 more.
+constexpr float HitLevel = 6;
+constexpr float HitSpan = 10;
+// A peak strong enough to steer the tracker: noise alone tops 8 times its mean once in 3,000.
+constexpr float PeakLevel = 8;
+// Evidence decays by this per spectrum: a memory of 25 spectra (0.8 s at 8 kHz), several
+// marks even at 8 WPM.
+constexpr float Decay = 0.96F;
+// Evidence that locks: some two and a half full hits, more than noise gathers in its memory.
+constexpr float LockLevel = 2.5F;
+// Evidence follows a drifting peak by up to two bins per spectrum: 500 Hz/s at 8 kHz.
+constexpr int CarryBins = 2;
+// Fastest drift followed: two and a half times a low pass's Doppler (100 Hz/s).
 constexpr double MaxRateHzPerS = 250;
+// A locked tone's evidence spreads this far, bins; another tone takes over only with twice the
+// evidence, further away than that.
+constexpr int SpreadBins = 3;
+constexpr float TakeOverRatio = 2;
+constexpr int TakeOverBins = 4;
+// A locked tone's next peak is looked for this far around the prediction, beyond the spread.
+constexpr double ReachHz = 12;
+// Alpha-beta gains per spectrum: the tone takes a third of an error at once; the drift rate
+// averages over some 50 spectra (well below the critically damped 0.074), as noise moves the
+// peak by a bin.
+constexpr double ToneGain = 0.35;
+constexpr double RateGain = 0.02;
+// The band searched is at least this many bins wide.
+constexpr int FewestBins = 8;
 
-// About 8 Hz per bin at any rate.
 int frameSizeFor(double sampleRate)
 {
-    int size = 256;
-    while (size < sampleRate / 8.0)
+    int size = SmallestFrame;
+    while (size < sampleRate / BinHz)
         size *= 2;
     return size;
 }
@@ -30,14 +60,13 @@ ToneTracker::ToneTracker(double sampleRate, double hintHz, double spanHz)
     : m_sampleRate(sampleRate), m_hint(hintHz), m_span(spanHz), m_size(frameSizeFor(sampleRate)),
       m_fft(m_size)
 {
-    m_hop = m_size / 4;
+    m_hop = m_size / HopsPerFrame;
     m_binHz = sampleRate / m_size;
     const auto n = static_cast<std::size_t>(m_size);
     m_window.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         m_window[i] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
-                                                    static_cast<double>(n)));
+            static_cast<float>(hannWindow(static_cast<double>(i) / static_cast<double>(n)));
     m_power.assign(n / 2 + 1, 0.0f);
     m_accumulated.assign(n / 2 + 1, 0.0f);
     m_next.assign(n / 2 + 1, 0.0f);
@@ -81,9 +110,9 @@ void ToneTracker::placeBand()
     }
     high = std::min(high, m_sampleRate / 2 - 2 * m_binHz);
     m_first = static_cast<int>(std::ceil(low / m_binHz));
-    m_last = std::max(m_first + 8, static_cast<int>(std::floor(high / m_binHz)));
+    m_last = std::max(m_first + FewestBins, static_cast<int>(std::floor(high / m_binHz)));
     m_last = std::min(m_last, m_size / 2 - 1);
-    m_first = std::min(m_first, m_last - 8);
+    m_first = std::min(m_first, m_last - FewestBins);
 }
 
 double ToneTracker::peakFrequency(int bin) const
@@ -128,14 +157,14 @@ void ToneTracker::analyse(const float *frame)
     for (int k = m_first - 1; k <= m_last + 1; ++k)
         m_power[static_cast<std::size_t>(k)] /= noise;
 
-    // Track before detect: evidence follows a drifting peak by up to two bins per spectrum.
+    // Track before detect: evidence follows a drifting peak.
     int best = m_first;
     for (int k = m_first; k <= m_last; ++k) {
         float carried = 0;
-        for (int j = std::max(m_first, k - 2); j <= std::min(m_last, k + 2); ++j)
+        for (int j = std::max(m_first, k - CarryBins); j <= std::min(m_last, k + CarryBins); ++j)
             carried = std::max(carried, m_accumulated[static_cast<std::size_t>(j)]);
         const float p = m_power[static_cast<std::size_t>(k)];
-        const float hit = std::clamp((p - HitLevel) / 10.0f, 0.0f, 1.0f);
+        const float hit = std::clamp((p - HitLevel) / HitSpan, 0.0F, 1.0F);
         m_next[static_cast<std::size_t>(k)] = Decay * carried + hit;
         if (m_next[static_cast<std::size_t>(k)] > m_next[static_cast<std::size_t>(best)])
             best = k;
@@ -147,9 +176,11 @@ void ToneTracker::analyse(const float *frame)
     if (m_locked) {
         const int centre = static_cast<int>(std::lround(predicted / m_binHz));
         float near = 0;
-        for (int k = std::max(m_first, centre - 3); k <= std::min(m_last, centre + 3); ++k)
+        for (int k = std::max(m_first, centre - SpreadBins);
+             k <= std::min(m_last, centre + SpreadBins); ++k)
             near = std::max(near, m_accumulated[static_cast<std::size_t>(k)]);
-        if (bestEvidence > LockLevel && bestEvidence > 2 * near && std::abs(best - centre) > 4)
+        if (bestEvidence > LockLevel && bestEvidence > TakeOverRatio * near &&
+            std::abs(best - centre) > TakeOverBins)
             m_locked = false; // another tone has taken over: acquire it
     }
     if (!m_locked) {
@@ -157,7 +188,8 @@ void ToneTracker::analyse(const float *frame)
             m_locked = true;
             // The evidence spreads over neighbouring bins: start from this spectrum's peak.
             int peak = best;
-            for (int k = std::max(m_first, best - 3); k <= std::min(m_last, best + 3); ++k)
+            for (int k = std::max(m_first, best - SpreadBins);
+                 k <= std::min(m_last, best + SpreadBins); ++k)
                 if (m_power[static_cast<std::size_t>(k)] > m_power[static_cast<std::size_t>(peak)])
                     peak = k;
             m_tone = peakFrequency(peak);
@@ -168,7 +200,7 @@ void ToneTracker::analyse(const float *frame)
         return;
     }
 
-    const int reach = 3 + static_cast<int>(std::ceil(12.0 / m_binHz));
+    const int reach = SpreadBins + static_cast<int>(std::ceil(ReachHz / m_binHz));
     const int centre = static_cast<int>(std::lround(predicted / m_binHz));
     int peak = -1;
     float peakPower = PeakLevel;
@@ -186,8 +218,8 @@ void ToneTracker::analyse(const float *frame)
     }
     m_heard = true;
     const double error = peakFrequency(peak) - predicted;
-    m_tone = predicted + 0.35 * error;
-    m_rate = std::clamp(m_rate + 0.02 * error / dt, -MaxRateHzPerS, MaxRateHzPerS);
+    m_tone = predicted + ToneGain * error;
+    m_rate = std::clamp(m_rate + RateGain * error / dt, -MaxRateHzPerS, MaxRateHzPerS);
 }
 
 } // namespace cw

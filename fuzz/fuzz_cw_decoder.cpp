@@ -64,7 +64,7 @@ private:
     double m_lastStartS = 0;
 };
 
-constexpr std::array<double, 6> Rates{8000, 11025, 16000, 22050, 44100, 48000};
+constexpr std::array<double, 8> Rates{8000, 11025, 16000, 22050, 44100, 48000, 96000, 192000};
 // Sound per input at most: enough for a few Morse characters and the decoder's searches, short
 // enough to run a few inputs a second under the sanitizers.
 constexpr double MostSeconds = 4;

@@ -1,7 +1,7 @@
 #include "ui/audio_listener.h"
 
+#include "cw/band_limits.h"
 #include "cw/band_spectrum.h"
-#include "ui/fft_planning.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>
@@ -25,7 +25,8 @@ QAudioFormat formatFor(const QAudioDevice &device)
     if (device.isFormatSupported(format))
         return format;
     format = device.preferredFormat();
-    format.setSampleRate(std::clamp(format.sampleRate(), 8000, preferredRate));
+    format.setSampleRate(
+        std::clamp(format.sampleRate(), static_cast<int>(cw::LowestRate), preferredRate));
     return format;
 }
 
@@ -33,7 +34,6 @@ QAudioFormat formatFor(const QAudioDevice &device)
 
 AudioListener::AudioListener(QObject *parent) : QObject(parent), m_devices(new QMediaDevices(this))
 {
-    allowFftPlanningOnThreads();
     connect(m_devices, &QMediaDevices::audioInputsChanged, this, &AudioListener::checkDevices);
     // Neither the list's change nor a killed stream is always signalled (a PulseAudio source
     // unloaded under a running stream leaves it active, delivering nothing), so look as well.

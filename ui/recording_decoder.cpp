@@ -3,7 +3,6 @@
 #include "audio/audio_format.h"
 #include "cli/sound_file_decoding.h"
 #include "cli/transcript.h"
-#include "ui/fft_planning.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,10 +46,7 @@ struct RecordingDecoder::Channel
     }
 };
 
-RecordingDecoder::RecordingDecoder(QObject *parent) : QObject(parent)
-{
-    allowFftPlanningOnThreads();
-}
+RecordingDecoder::RecordingDecoder(QObject *parent) : QObject(parent) {}
 
 RecordingDecoder::~RecordingDecoder()
 {

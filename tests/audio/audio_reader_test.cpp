@@ -113,16 +113,15 @@ struct FormatCase
     int rate;
     int channels;
     int format;
-    double expectedRate;
 };
 
 class AudioFormatTest : public TempFolder, public testing::WithParamInterface<FormatCase>
 {
 };
 
-// Every supported kind of file reads as one mono stream at 8 to 48 kHz that keeps the tone's
+// Every supported kind of file reads as one mono stream at the file's rate that keeps the tone's
 // level (mixed down by the channel count) and the file's length.
-TEST_P(AudioFormatTest, ReadsAsMonoAtAnAllowedRate)
+TEST_P(AudioFormatTest, ReadsAsMonoAtTheFilesRate)
 {
     const auto &param = GetParam();
     siggen::Options options;
@@ -138,7 +137,7 @@ TEST_P(AudioFormatTest, ReadsAsMonoAtAnAllowedRate)
 
     const ReadAll read = readAll(path);
     EXPECT_EQ(read.error, "");
-    EXPECT_EQ(read.rate, param.expectedRate);
+    EXPECT_EQ(read.rate, param.rate);
     const double seconds = static_cast<double>(signal.samples.size()) / param.rate;
     EXPECT_NEAR(read.duration, seconds, 0.01 * seconds);
     EXPECT_NEAR(static_cast<double>(read.samples.size()) / read.rate, seconds, 0.01 * seconds);
@@ -155,18 +154,17 @@ TEST_P(AudioFormatTest, ReadsAsMonoAtAnAllowedRate)
 INSTANTIATE_TEST_SUITE_P(
     Files, AudioFormatTest,
     testing::Values(
-        FormatCase{"Wav16", "a.wav", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
-        FormatCase{"WavFloatStereo", "a.wav", 22050, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050},
-        FormatCase{"Wav8k", "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000},
-        FormatCase{"Wav24Quad", "a.wav", 44100, 4, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100},
-        FormatCase{"Flac", "a.flac", 16000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000},
-        FormatCase{"OggVorbis", "a.ogg", 48000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000},
-        FormatCase{"Mp3Stereo", "a.mp3", 44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
-                   44100},
-        FormatCase{"Wav96k", "a.wav", 96000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
-        FormatCase{"Flac88k", "a.flac", 88200, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100},
-        FormatCase{"Wav192k", "a.wav", 192000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000},
-        FormatCase{"NamedAsText", "pass.txt", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000}),
+        FormatCase{"Wav16", "a.wav", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        FormatCase{"WavFloatStereo", "a.wav", 22050, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        FormatCase{"Wav8k", "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+        FormatCase{"Wav24Quad", "a.wav", 44100, 4, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        FormatCase{"Flac", "a.flac", 16000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        FormatCase{"OggVorbis", "a.ogg", 48000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        FormatCase{"Mp3Stereo", "a.mp3", 44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+        FormatCase{"Wav96k", "a.wav", 96000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        FormatCase{"Flac88k", "a.flac", 88200, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        FormatCase{"Wav192k", "a.wav", 192000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        FormatCase{"NamedAsText", "pass.txt", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
     [](const auto &row) { return std::string(row.param.name); });
 
 struct FaultCase
@@ -223,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                               1, "single sample", 0},
                     FaultCase{"RateTooLow", "low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 1,
                               4000, 4000, "below 8000 Hz", 0},
+                    FaultCase{"RateTooHigh", "high.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 1,
+                              1000000, 10000, "above 768000 Hz", 0},
                     FaultCase{"TruncatedWav", "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "", 0.5,
                               8000, 80000, "truncated", 4.9},
                     FaultCase{"TruncatedFlac", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "",

@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"RateTooLow", "low.wav log.wav", 1, "low.wav: sample rate 4000 Hz"},
                     FaultCase{"TextNamedWav", "log.wav", 0, ""},
                     FaultCase{"EmptyFileIsEmptyText", "empty.wav", 0, ""},
-                    FaultCase{"BadSpeed", "--wpm 60 cut.wav", 2, "10 to 35 words per minute"},
+                    FaultCase{"BadSpeed", "--wpm 60 cut.wav", 2, "8 to 40 words per minute"},
                     FaultCase{"BadTone", "--tone 50x cut.wav", 2, "150 to 3500 Hz"}),
     [](const auto &row) { return std::string(row.param.name); });
 
