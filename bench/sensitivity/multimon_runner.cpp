@@ -43,7 +43,7 @@ std::string multimonFileText(const std::filesystem::path &wav, double lowHz, dou
     const double ditMs = 1200 / wpm;
     char command[1024];
     std::snprintf(command, sizeof command,
-                  "sox '%s' -t raw -e signed-integer -b 16 -c 1 -r 22050 - sinc %.0f-%.0f "
+                  "sox -D '%s' -t raw -e signed-integer -b 16 -c 1 -r 22050 - sinc %.0f-%.0f "
                   "2>/dev/null | multimon-ng -q -t raw -a MORSE_CW -d %.0f -g %.0f - 2>/dev/null",
                   wav.c_str(), std::max(lowHz, 10.0), highHz, ditMs, ditMs);
     std::string output;
