@@ -22,9 +22,6 @@ std::string withoutBlanks(const std::string &text)
 
 namespace {
 
-// Half the width of the band-pass around a known tone: room for a little drift, little noise.
-constexpr double TunedHalfWidthHz = 100;
-
 bool haveTool(const char *name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;

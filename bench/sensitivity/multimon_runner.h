@@ -8,6 +8,9 @@
 // multimon-ng tuned by hand, as the reference beside Corvessa's decoder.
 namespace sensitivity {
 
+/// Half the width of the band-pass around a known tone: room for a little drift, little noise.
+inline constexpr double TunedHalfWidthHz = 100;
+
 /// True when sox and multimon-ng are both on the PATH.
 bool haveMultimon();
 
