@@ -44,9 +44,11 @@ std::string doubtfulComment(std::string_view line, std::string_view when, const 
     return "# ? " + std::string(line) + "  (" + std::string(when) + confidence;
 }
 
-std::string textComment(std::string_view line, std::string_view when)
+std::string textComment(std::string_view line, std::string_view when, const Heard &heard)
 {
-    return "# heard: " + std::string(line) + "  (" + std::string(when) + ")";
+    char figures[48];
+    std::snprintf(figures, sizeof figures, ", %.0f Hz, %.0f WPM)", heard.toneHz, heard.wpm);
+    return "# heard: " + std::string(line) + "  (" + std::string(when) + figures;
 }
 
 void appendEventLines(std::vector<std::string> &lines, const cw::Event &event,
@@ -62,7 +64,7 @@ void appendEventLines(std::vector<std::string> &lines, const cw::Event &event,
         lines.push_back(doubtfulComment(event.text, when, heard));
         break;
     case cw::EventKind::Text:
-        lines.push_back(textComment(event.text, when));
+        lines.push_back(textComment(event.text, when, heard));
         break;
     }
 }

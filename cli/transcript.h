@@ -40,8 +40,8 @@ std::string heardComment(std::string_view when, const Heard &heard);
 /// confidence 0.40)".
 std::string doubtfulComment(std::string_view line, std::string_view when, const Heard &heard);
 
-/// Other Morse text heard, as a comment: "# heard: CQ CQ DE …  (when)".
-std::string textComment(std::string_view line, std::string_view when);
+/// Other Morse text heard, as a comment: "# heard: CQ CQ DE …  (when, tone, speed)".
+std::string textComment(std::string_view line, std::string_view when, const Heard &heard);
 
 /// Appends to `lines` what the text copy says about one event heard at `when`: a beacon line
 /// after its comment, or a doubtful line or other Morse as a comment.

@@ -38,7 +38,7 @@ void TranscriptWriter::doubtful(std::string_view line, const Heard &heard)
 
 void TranscriptWriter::text(std::string_view line, const Heard &heard)
 {
-    put(textComment(line, when(heard)));
+    put(textComment(line, when(heard), heard));
 }
 
 } // namespace corvessa

@@ -8,6 +8,8 @@
 #include "cw/track.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -37,6 +39,15 @@ constexpr double HintUnheardS = 10;
 // Keying whose dit is within this factor of a hinted speed's is near it (the channels smear a
 // mark by up to half their window, 16 ms).
 constexpr double HintSpeedSpan = 1.7;
+// A track whose channel's power moves with a louder track's this closely (correlation over the
+// keying detector's window) is a product of that signal: a harmonic of a distorting receiver or
+// an 8-bit recording, an image, keying clicks. Another station keys on its own (about 0); a
+// signal's harmonic well above the noise correlates 0.8 and more.
+constexpr double LockstepCorrelation = 0.5;
+// A product's own key-down power is this much below the signal's at least.
+constexpr double ProductBelow = 2;
+// Judgements of a track kept, seconds: longer than any line.
+constexpr double JudgedS = 300;
 // Two events of two tracks are one when they say the same this close in time, seconds.
 constexpr double SameEventS = 1;
 // A line of the whole band's track waits this long past its end for a channel's track to read
@@ -55,7 +66,9 @@ struct Decoder::Impl
     void keyed(const std::vector<KeyedChannel> &channels);
     Track &startTrack(double toneHz, double spanHz, std::int64_t from);
     void endTrack(std::size_t index, bool decide);
-    void collect(Track &track, bool wide = false);
+    struct Followed;
+    void collect(Track &track, bool wide = false, const Followed *followed = nullptr);
+    void judgeProducts(double now);
     void releaseWide(bool all);
     void startWide();
     double nowS() const { return m_clock.seconds(static_cast<double>(m_wideCount)); }
@@ -79,6 +92,18 @@ struct Decoder::Impl
         // Its tone over the keying detector's window: a drifting signal keyed every channel
         // it passed through meanwhile.
         std::deque<double> path;
+        // At each renewal of the keyed channels: was it keyed in lockstep with a louder track?
+        std::deque<std::pair<double, bool>> product;
+        bool productOver(double fromS, double toS) const
+        {
+            int yes = 0, all = 0;
+            for (const auto &[at, judged] : product)
+                if (at >= fromS && at <= toS) {
+                    ++all;
+                    yes += judged ? 1 : 0;
+                }
+            return 2 * yes > all;
+        }
         bool near(double hz) const
         {
             const auto [low, high] = std::minmax_element(path.begin(), path.end());
@@ -138,7 +163,7 @@ Track &Decoder::Impl::startTrack(double toneHz, double spanHz, std::int64_t from
     setup.spanHz = spanHz;
     setup.wpmHint = m_hints.wpm;
     setup.firstWide = from;
-    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, -1, {}};
+    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, -1, {}, {}};
     for (std::int64_t n = from; n < m_wideCount; ++n)
         followed.track->feed(m_backlog[static_cast<std::size_t>(n) & (m_backlog.size() - 1)]);
     m_tracks.push_back(std::move(followed));
@@ -150,7 +175,7 @@ void Decoder::Impl::endTrack(std::size_t index, bool decide)
     auto &track = *m_tracks[index].track;
     if (decide) {
         track.finish();
-        collect(track);
+        collect(track, false, &m_tracks[index]);
     }
     m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -184,7 +209,7 @@ void Decoder::Impl::wideSample(float sample)
     if (m_detector.push(m_channelizer.row()))
         keyed(m_detector.keyed());
     for (auto &followed : m_tracks)
-        collect(*followed.track);
+        collect(*followed.track, false, &followed);
     if (m_wide)
         collect(*m_wide, true);
     releaseWide(false);
@@ -237,6 +262,7 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
     for (auto &followed : m_tracks)
         if (followed.lockedS < 0 && followed.track->locked())
             followed.lockedS = now;
+    judgeProducts(now);
     // Tracks gone quiet end; of two tracks on one signal the one that locked later ends, whatever
     // their order: an older track that only now found the signal holds less of it.
     for (std::size_t i = m_tracks.size(); i-- > 0;) {
@@ -259,6 +285,33 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
     }
 }
 
+void Decoder::Impl::judgeProducts(double now)
+{
+    const auto channelOf = [this](const Followed &f) {
+        return static_cast<int>(std::lround(m_channelizer.channelOf(f.track->centreHz())));
+    };
+    for (auto &followed : m_tracks) {
+        const int c = channelOf(followed);
+        const double power = m_detector.keyDownPower(c);
+        bool product = false;
+        for (const auto &other : m_tracks) {
+            const int d = channelOf(other);
+            if (&other == &followed || std::abs(d - c) * m_channelizer.binHz() < SameSignalHz ||
+                m_detector.keyDownPower(d) < ProductBelow * power)
+                continue;
+            const double r = m_detector.lockstep(c, d);
+            if (std::getenv("CW_DEBUG"))
+                std::fprintf(stderr, "%.1f %0.f vs %.0f r=%.2f %.1f dB\n", now,
+                             followed.track->centreHz(), other.track->centreHz(), r,
+                             10 * std::log10(m_detector.keyDownPower(d) / power));
+            product = product || r > LockstepCorrelation;
+        }
+        followed.product.emplace_back(now, product);
+        while (!followed.product.empty() && now - followed.product.front().first > JudgedS)
+            followed.product.pop_front();
+    }
+}
+
 void Decoder::Impl::releaseWide(bool all)
 {
     const double now = nowS();
@@ -274,9 +327,11 @@ void Decoder::Impl::releaseWide(bool all)
     }
 }
 
-void Decoder::Impl::collect(Track &track, bool wide)
+void Decoder::Impl::collect(Track &track, bool wide, const Followed *followed)
 {
     for (auto &event : track.takeEvents()) {
+        if (followed && followed->productOver(event.startS, event.endS + m_detector.windowS()))
+            continue;
         if (wide && event.kind != EventKind::Beacon)
             continue;
         // Times ordered and figures finite whatever the flush did.
@@ -327,7 +382,7 @@ void Decoder::finish()
     auto &impl = *m_impl;
     for (auto &followed : impl.m_tracks) {
         followed.track->finish();
-        impl.collect(*followed.track);
+        impl.collect(*followed.track, false, &followed);
     }
     if (impl.m_wide) {
         impl.m_wide->finish();

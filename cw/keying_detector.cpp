@@ -132,6 +132,37 @@ int KeyingDetector::stepAt(std::size_t channel, double quantile) const
     return Steps - 1;
 }
 
+double KeyingDetector::lockstep(int a, int b) const
+{
+    const std::size_t filled = std::min(m_pushed, m_rows);
+    if (filled < 2 || a < 0 || b < 0 || a >= m_channels || b >= m_channels)
+        return 0;
+    const auto channels = static_cast<std::size_t>(m_channels);
+    double sumA = 0, sumB = 0, sumAA = 0, sumBB = 0, sumAB = 0;
+    for (std::size_t row = 0; row < filled; ++row) {
+        const double x = m_history[row * channels + static_cast<std::size_t>(a)];
+        const double y = m_history[row * channels + static_cast<std::size_t>(b)];
+        sumA += x;
+        sumB += y;
+        sumAA += x * x;
+        sumBB += y * y;
+        sumAB += x * y;
+    }
+    const auto n = static_cast<double>(filled);
+    const double varA = sumAA - sumA * sumA / n;
+    const double varB = sumBB - sumB * sumB / n;
+    if (varA <= 0 || varB <= 0)
+        return 0;
+    return (sumAB - sumA * sumB / n) / std::sqrt(varA * varB);
+}
+
+double KeyingDetector::keyDownPower(int channel) const
+{
+    if (channel < 0 || channel >= m_channels || m_pushed == 0)
+        return 0;
+    return powerOf(stepAt(static_cast<std::size_t>(channel), LoudQuantile));
+}
+
 KeyedChannel KeyingDetector::judge(int channel)
 {
     const std::size_t filled = std::min(m_pushed, m_rows);

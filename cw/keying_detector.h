@@ -32,6 +32,11 @@ public:
     /// Keyed channels as of the last renewal, strongest first; a signal's leakage into the
     /// channels beside it is not listed.
     const std::vector<KeyedChannel> &keyed() const { return m_keyed; }
+    /// How closely two channels' powers moved together over the window, from -1 to 1: a
+    /// signal's harmonics, images and clicks key in lockstep with it, another station does not.
+    double lockstep(int a, int b) const;
+    /// A channel's key-down power over the window (its 90th percentile), full scale 1.
+    double keyDownPower(int channel) const;
     double windowS() const { return static_cast<double>(m_rows) / m_rowsPerSecond; }
     std::size_t rowsPerRenewal() const { return m_every; }
 

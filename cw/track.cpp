@@ -144,7 +144,15 @@ struct Track::Impl
 
     BeaconSearch m_search;
     MorseReader m_text;
-    std::vector<TextCharacter> m_pendingText;
+    // A character waiting to go out in a line, with its times taken when it was read: a line may
+    // outlast the grid's history.
+    struct PendingCharacter
+    {
+        TextCharacter character;
+        GridTime first;
+        GridTime last;
+    };
+    std::vector<PendingCharacter> m_pendingText;
     std::vector<Event> m_events;
 };
 
@@ -359,9 +367,8 @@ void Track::Impl::restartGrid(std::int64_t newest, double from)
     m_search.restart(m_gridCount);
     m_llrCount = m_gridCount;
     m_text.restart(m_gridCount);
-    std::erase_if(m_pendingText, [&](const TextCharacter &c) {
-        return m_gridTimes[static_cast<std::size_t>(c.last) % GridHistory].timeS >=
-               timeOfBaseband(m_gridAt);
+    std::erase_if(m_pendingText, [&](const PendingCharacter &c) {
+        return c.last.timeS >= timeOfBaseband(m_gridAt);
     });
 }
 
@@ -444,14 +451,15 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
 
 void Track::Impl::collect(bool flushText)
 {
-    for (auto &c : m_text.take())
-        m_pendingText.push_back(c);
     const auto timeOf = [this](std::int64_t step) {
         return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
     };
+    for (const auto &c : m_text.take())
+        m_pendingText.push_back({c, timeOf(c.first), timeOf(c.last)});
     for (const auto &line : m_search.take()) {
         emitText(line.first, true);
-        std::erase_if(m_pendingText, [&](const TextCharacter &c) { return c.first <= line.last; });
+        std::erase_if(m_pendingText,
+                      [&](const PendingCharacter &c) { return c.character.first <= line.last; });
         Event event;
         // Shortened gaps rest on hard decisions: a line read through them is trusted only well
         // above the noise.
@@ -473,20 +481,20 @@ void Track::Impl::emitText(std::int64_t before, bool flush)
 {
     // Characters before `before`, grouped into lines at pauses; a line is closed once the
     // pause after it is long enough (or on a flush).
-    const auto timeOf = [this](std::int64_t step) {
-        return m_gridTimes[static_cast<std::size_t>(step) % GridHistory];
+    const auto character = [this](std::size_t i) -> const TextCharacter & {
+        return m_pendingText[i].character;
     };
     std::size_t used = 0;
     while (used < m_pendingText.size()) {
         // A line of text: the characters up to a pause.
-        if (m_pendingText[used].last >= before)
+        if (character(used).last >= before)
             break;
         std::size_t end = used + 1;
         while (end < m_pendingText.size() && end - used < LongestTextLine &&
-               m_pendingText[end].first - m_pendingText[end - 1].last < TextPauseSteps &&
-               (!flush || m_pendingText[end].last < before))
+               character(end).first - character(end - 1).last < TextPauseSteps &&
+               (!flush || character(end).last < before))
             ++end;
-        const std::int64_t last = m_pendingText[end - 1].last;
+        const std::int64_t last = character(end - 1).last;
         // It goes out once no beacon line can cover it any more and the pause after it is
         // complete (or on a flush, up to `before`).
         const bool paused = end < m_pendingText.size() || m_llrCount - last >= TextPauseSteps;
@@ -495,18 +503,21 @@ void Track::Impl::emitText(std::int64_t before, bool flush)
         Event event;
         event.kind = EventKind::Text;
         int unknown = 0;
+        double toneSum = 0;
         for (std::size_t i = used; i < end; ++i) {
-            const auto &c = m_pendingText[i];
+            const auto &c = character(i);
             if (i > used && c.wordStart)
                 event.text += ' ';
             event.text += c.text;
             unknown += c.text == '*';
+            toneSum += m_pendingText[i].first.toneHz;
         }
-        event.startS = timeOf(m_pendingText[used].first).timeS;
-        event.endS = timeOf(last).timeS;
-        event.confidence = 1.0 - static_cast<double>(unknown) / static_cast<double>(end - used);
-        event.toneHz = timeOf((m_pendingText[used].first + last) / 2).toneHz;
-        event.wpm = timeOf(last).wpm;
+        const auto count = static_cast<double>(end - used);
+        event.startS = m_pendingText[used].first.timeS;
+        event.endS = m_pendingText[end - 1].last.timeS;
+        event.confidence = 1.0 - unknown / count;
+        event.toneHz = toneSum / count;
+        event.wpm = m_pendingText[end - 1].last.wpm;
         m_events.push_back(event);
         used = end;
     }
