@@ -280,6 +280,12 @@ int main(int argc, char **argv)
                                        "doubtful", "heard lines", "single character"});
     int heardLines = 0;
     int singleLines = 0;
+    // The same over the recordings with Morse to read, those the truth names.
+    int morseLines = 0;
+    int morseSingle = 0;
+    std::set<std::string> withMorse;
+    for (const auto &window : windows)
+        withMorse.insert(window.file);
     for (const auto &name : recordingNames(folder, windows)) {
         const Decoding &decoding = runner.decode(folder / name);
         const auto &transcript = decoding.transcript;
@@ -288,6 +294,10 @@ int main(int argc, char **argv)
             [](const realair::HeardPiece &piece) { return realair::compact(piece.text).size() == 1; });
         heardLines += static_cast<int>(transcript.texts.size());
         singleLines += static_cast<int>(single);
+        if (withMorse.count(name)) {
+            morseLines += static_cast<int>(transcript.texts.size());
+            morseSingle += static_cast<int>(single);
+        }
         const double share = transcript.texts.empty()
                                  ? 0
                                  : static_cast<double>(single) /
@@ -325,6 +335,13 @@ int main(int argc, char **argv)
                   singleLines, heardLines);
     printMust(options.markdown, "single-character heard lines <= 30 %", figure,
               singleShare <= MaxSingleCharacters);
+    if (morseLines > 0) {
+        std::snprintf(figure, sizeof figure, "%s (%d of %d)",
+                      percent(static_cast<double>(morseSingle) / morseLines).c_str(), morseSingle,
+                      morseLines);
+        std::printf("%s  in the recordings with Morse in the truth: %s\n",
+                    options.markdown ? "  -" : "   ", figure);
+    }
     std::snprintf(figure, sizeof figure, "%d of %d runs", soundRuns, runs);
     printMust(options.markdown, "every file taken as sound, exit 0", figure, soundRuns == runs);
     std::snprintf(figure, sizeof figure, "%zu and %d", beacons, doubtful);

@@ -19,7 +19,7 @@ siggen::Options beaconOptions(const BusyBand &band, double rate, double seconds,
     siggen::Options options;
     options.seed = seed;
     options.sampleRate = rate;
-    options.lineCount = std::max(1, static_cast<int>(seconds / BeaconLineS));
+    options.lineCount = std::max(1, static_cast<int>(std::ceil(seconds / BeaconLineS)));
     options.wpm = band.beaconWpm;
     options.toneHz = band.beaconHz;
     options.snrDb = band.snrDb;
