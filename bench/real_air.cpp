@@ -39,7 +39,7 @@ constexpr const char *Intro =
 
 // What a recording's name ends with; the batch tool itself knows sound by content.
 const std::set<std::string> SoundExtensions{".wav", ".flac", ".ogg", ".oga", ".mp3",
-                                            ".aif", ".aiff", ".au", ".caf"};
+                                            ".aif", ".aiff", ".au",  ".caf"};
 
 // The musts of the real-air figures.
 constexpr double MaxErrorRate = 0.08;        // weighted, without hints
@@ -78,8 +78,7 @@ public:
         if (found == m_runs.end()) {
             Decoding decoding;
             decoding.run = realair::runProgram(arguments);
-            decoding.transcript =
-                realair::readTranscript(decoding.run.output, path.string());
+            decoding.transcript = realair::readTranscript(decoding.run.output, path.string());
             found = m_runs.emplace(arguments, std::move(decoding)).first;
         }
         return found->second;
@@ -232,8 +231,8 @@ int main(int argc, char **argv)
     Runner runner(options);
 
     std::printf("Decoder: %s\n\n", options.decoder.c_str());
-    realair::TextTable windowTable({"window", "characters", "Corvessa", "Corvessa, tone and speed",
-                                    "multimon-ng tuned"});
+    realair::TextTable windowTable(
+        {"window", "characters", "Corvessa", "Corvessa, tone and speed", "multimon-ng tuned"});
     std::array<realair::WindowErrors, 3> totals{};
     std::array<bool, 3> measured{true, true, multimon};
     for (const auto &window : windows) {
@@ -289,25 +288,25 @@ int main(int argc, char **argv)
     for (const auto &name : recordingNames(folder, windows)) {
         const Decoding &decoding = runner.decode(folder / name);
         const auto &transcript = decoding.transcript;
-        const auto single = std::count_if(
-            transcript.texts.begin(), transcript.texts.end(),
-            [](const realair::HeardPiece &piece) { return realair::compact(piece.text).size() == 1; });
+        const auto single = std::count_if(transcript.texts.begin(), transcript.texts.end(),
+                                          [](const realair::HeardPiece &piece) {
+                                              return realair::compact(piece.text).size() == 1;
+                                          });
         heardLines += static_cast<int>(transcript.texts.size());
         singleLines += static_cast<int>(single);
         if (withMorse.count(name)) {
             morseLines += static_cast<int>(transcript.texts.size());
             morseSingle += static_cast<int>(single);
         }
-        const double share = transcript.texts.empty()
-                                 ? 0
-                                 : static_cast<double>(single) /
-                                       static_cast<double>(transcript.texts.size());
-        recordingTable.add({name, std::to_string(decoding.run.exitStatus),
-                            transcript.sound ? "yes" : "no",
-                            std::to_string(transcript.beacons.size()),
-                            std::to_string(transcript.doubtful),
-                            std::to_string(transcript.texts.size()),
-                            transcript.texts.empty() ? "-" : percent(share)});
+        const double share =
+            transcript.texts.empty()
+                ? 0
+                : static_cast<double>(single) / static_cast<double>(transcript.texts.size());
+        recordingTable.add(
+            {name, std::to_string(decoding.run.exitStatus), transcript.sound ? "yes" : "no",
+             std::to_string(transcript.beacons.size()), std::to_string(transcript.doubtful),
+             std::to_string(transcript.texts.size()),
+             transcript.texts.empty() ? "-" : percent(share)});
         if (decoding.run.exitStatus != 0 && !decoding.run.errors.empty())
             std::fprintf(stderr, "%s", decoding.run.errors.c_str());
     }
@@ -325,14 +324,13 @@ int main(int argc, char **argv)
         beacons += decoding.transcript.beacons.size();
         doubtful += decoding.transcript.doubtful;
     }
-    const double singleShare =
-        heardLines > 0 ? static_cast<double>(singleLines) / heardLines : 0;
+    const double singleShare = heardLines > 0 ? static_cast<double>(singleLines) / heardLines : 0;
     char figure[96];
     std::printf(options.markdown ? "Musts:\n\n" : "Musts:\n");
     printMust(options.markdown, "weighted error without hints <= 8 %", percent(totals[0].rate()),
               totals[0].rate() <= MaxErrorRate);
-    std::snprintf(figure, sizeof figure, "%s (%d of %d)", percent(singleShare).c_str(),
-                  singleLines, heardLines);
+    std::snprintf(figure, sizeof figure, "%s (%d of %d)", percent(singleShare).c_str(), singleLines,
+                  heardLines);
     printMust(options.markdown, "single-character heard lines <= 30 %", figure,
               singleShare <= MaxSingleCharacters);
     if (morseLines > 0) {

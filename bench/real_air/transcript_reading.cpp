@@ -25,8 +25,8 @@ bool clockSeconds(std::string_view text, double &seconds)
     int hours = 0;
     int minutes = 0;
     double rest = 0;
-    if (text.size() < 10 || text[2] != ':' || text[5] != ':' || !wholeNumber(text.substr(0, 2), hours) ||
-        !wholeNumber(text.substr(3, 2), minutes))
+    if (text.size() < 10 || text[2] != ':' || text[5] != ':' ||
+        !wholeNumber(text.substr(0, 2), hours) || !wholeNumber(text.substr(3, 2), minutes))
         return false;
     const char *end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data() + 6, end, rest);

@@ -31,7 +31,10 @@ struct WindowErrors
     std::size_t errors = 0;
     std::size_t characters = 0;
 
-    double rate() const { return characters ? static_cast<double>(errors) / static_cast<double>(characters) : 0; }
+    double rate() const
+    {
+        return characters ? static_cast<double>(errors) / static_cast<double>(characters) : 0;
+    }
 };
 WindowErrors windowErrors(std::string_view heard, const TruthWindow &window);
 

@@ -117,22 +117,24 @@ void printBusySpeed(const Settings &settings, bool multimon, const std::filesyst
     });
     const siggen::LineScore score = siggen::scoreLines(sent, events);
     std::string heard;
-    const Timing tuned = multimon ? timed(RUSAGE_CHILDREN,
-                                          [&] {
-                                              heard = multimonFileText(
-                                                  wav, band.beaconHz - TunedHalfWidthHz,
-                                                  band.beaconHz + TunedHalfWidthHz, band.beaconWpm);
-                                          })
-                                  : Timing{};
+    const Timing tuned =
+        multimon
+            ? timed(RUSAGE_CHILDREN,
+                    [&] {
+                        heard = multimonFileText(wav, band.beaconHz - TunedHalfWidthHz,
+                                                 band.beaconHz + TunedHalfWidthHz, band.beaconWpm);
+                    })
+            : Timing{};
     int multimonExact = 0;
     for (const auto &line : sent)
         multimonExact += heard.find(withoutBlanks(line.text)) != std::string::npos;
 
-    std::printf("\nSpeed on one core (CPU %d): %.1f minutes of a busy band at %g Hz, 16-bit WAV: "
-                "a %g WPM beacon at %g Hz, %+g dB;\nanother station keying traffic at %g Hz, "
-                "%g WPM, %+g dB beside the beacon; a steady carrier at %g Hz, %+g dB beside it.\n\n",
-                core.cpu(), audioS / 60, BusyRate, band.beaconWpm, band.beaconHz, band.snrDb,
-                band.stationHz, band.stationWpm, band.stationDb, band.carrierHz, band.carrierDb);
+    std::printf(
+        "\nSpeed on one core (CPU %d): %.1f minutes of a busy band at %g Hz, 16-bit WAV: "
+        "a %g WPM beacon at %g Hz, %+g dB;\nanother station keying traffic at %g Hz, "
+        "%g WPM, %+g dB beside the beacon; a steady carrier at %g Hz, %+g dB beside it.\n\n",
+        core.cpu(), audioS / 60, BusyRate, band.beaconWpm, band.beaconHz, band.snrDb,
+        band.stationHz, band.stationWpm, band.stationDb, band.carrierHz, band.carrierDb);
     std::printf("| decoding | beacon lines exact | wall s | CPU s | times real time (CPU) |\n");
     std::printf("|---|---|---|---|---|\n");
     printRow("Corvessa, whole band, no hints", score.exact, sent.size(), corvessa, audioS);

@@ -53,8 +53,8 @@ std::string multimonFileText(const std::filesystem::path &wav, double lowHz, dou
     return withoutBlanks(output);
 }
 
-std::string multimonBandText(const siggen::Signal &signal, double lowHz, double highHz,
-                             double wpm, const std::filesystem::path &folder)
+std::string multimonBandText(const siggen::Signal &signal, double lowHz, double highHz, double wpm,
+                             const std::filesystem::path &folder)
 {
     const std::filesystem::path wav = folder / "multimon.wav";
     siggen::SoundFileWriter writer(wav.string(), siggen::FileFormat::Wav, siggen::SampleType::Int16,

@@ -26,8 +26,8 @@ std::string multimonText(const siggen::Signal &signal, double toneHz, double wpm
                          const std::filesystem::path &folder);
 /// The same over the band from `lowHz` to `highHz`, widened to 200 Hz around its middle when it
 /// is narrower.
-std::string multimonBandText(const siggen::Signal &signal, double lowHz, double highHz,
-                             double wpm, const std::filesystem::path &folder);
+std::string multimonBandText(const siggen::Signal &signal, double lowHz, double highHz, double wpm,
+                             const std::filesystem::path &folder);
 
 /// `text` with every blank removed.
 std::string withoutBlanks(const std::string &text);

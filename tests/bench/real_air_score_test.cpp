@@ -2,9 +2,8 @@
 #include "bench/real_air/truth_file.h"
 #include "bench/real_air/window_score.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
@@ -91,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         // a line may start up to a second early; lines come in the order of their times
         WindowRow{10, 20, "KD4YDDON01TR00A07F28146E7078BEA(CON"},
         WindowRow{9.9, 20, "HIDEKD4YDDON01TR00A07F28146E7078BEA(CON"},
-        WindowRow{10, 19.9, "KD4YDDON01TR00A07F28146E7078"},
-        WindowRow{21.1, 1e9, "EM84"}, WindowRow{200, 300, ""}));
+        WindowRow{10, 19.9, "KD4YDDON01TR00A07F28146E7078"}, WindowRow{21.1, 1e9, "EM84"},
+        WindowRow{200, 300, ""}));
 
 TEST(TruthFile, ReadsRowsAndNamesABadOne)
 {
