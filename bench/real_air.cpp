@@ -147,7 +147,7 @@ std::vector<std::string> recordingNames(const fs::path &folder,
         std::string extension = entry.path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (entry.is_regular_file() && SoundExtensions.count(extension))
+        if (entry.is_regular_file() && SoundExtensions.contains(extension))
             names.insert(entry.path().filename().string());
     }
     for (const auto &window : windows)
@@ -294,7 +294,7 @@ int main(int argc, char **argv)
                                           });
         heardLines += static_cast<int>(transcript.texts.size());
         singleLines += static_cast<int>(single);
-        if (withMorse.count(name)) {
+        if (withMorse.contains(name)) {
             morseLines += static_cast<int>(transcript.texts.size());
             morseSingle += static_cast<int>(single);
         }

@@ -21,6 +21,7 @@ ProgramRun runProgram(const std::vector<std::string> &arguments)
         return run;
     }
     std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);

@@ -34,7 +34,14 @@ std::string TextTable::text(bool markdown) const
         for (std::size_t i = 0; i < widths.size(); ++i) {
             const std::string cell = i < cells.size() ? cells[i] : "";
             const std::string pad(widths[i] - cell.size(), ' ');
-            text += i == 0 ? cell + pad : "  " + pad + cell;
+            if (i == 0) {
+                text += cell;
+                text += pad;
+            } else {
+                text += "  ";
+                text += pad;
+                text += cell;
+            }
         }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
