@@ -8,8 +8,6 @@
 #include "cw/track.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -42,12 +40,12 @@ constexpr double HintSpeedSpan = 1.7;
 // A track whose channel's power moves with a louder track's this closely (correlation over the
 // keying detector's window) is a product of that signal: a harmonic of a distorting receiver or
 // an 8-bit recording, an image, keying clicks. Another station keys on its own (about 0); a
-// signal's harmonic well above the noise correlates 0.8 and more.
-constexpr double LockstepCorrelation = 0.5;
-// A product's own key-down power is this much below the signal's at least.
-constexpr double ProductBelow = 2;
-// Judgements of a track kept, seconds: longer than any line.
-constexpr double JudgedS = 300;
+// signal's harmonics in an 8-bit recording correlate 0.35 to 0.8 with it.
+constexpr double LockstepCorrelation = 0.35;
+// A product lies this far below its signal at least (6 dB: a hard-clipped tone's strongest
+// harmonic lies 9.5 dB below it, an 8-bit recording's and keying clicks 25 dB and more), so
+// which of two is the signal is never in doubt.
+constexpr double ProductBelow = 4;
 // Two events of two tracks are one when they say the same this close in time, seconds.
 constexpr double SameEventS = 1;
 // A line of the whole band's track waits this long past its end for a channel's track to read
@@ -93,16 +91,14 @@ struct Decoder::Impl
         // it passed through meanwhile.
         std::deque<double> path;
         // At each renewal of the keyed channels: was it keyed in lockstep with a louder track?
-        std::deque<std::pair<double, bool>> product;
-        bool productOver(double fromS, double toS) const
+        std::vector<std::pair<double, bool>> product;
+        // A product keys with its signal as long as both last: judged over the track's life so
+        // far, not over one line, which a fade of the product may hide.
+        bool isProduct() const
         {
-            int yes = 0, all = 0;
-            for (const auto &[at, judged] : product)
-                if (at >= fromS && at <= toS) {
-                    ++all;
-                    yes += judged ? 1 : 0;
-                }
-            return 2 * yes > all;
+            const auto yes = std::count_if(product.begin(), product.end(),
+                                           [](const auto &judged) { return judged.second; });
+            return 2 * static_cast<std::size_t>(yes) > product.size();
         }
         bool near(double hz) const
         {
@@ -299,16 +295,12 @@ void Decoder::Impl::judgeProducts(double now)
             if (&other == &followed || std::abs(d - c) * m_channelizer.binHz() < SameSignalHz ||
                 m_detector.keyDownPower(d) < ProductBelow * power)
                 continue;
-            const double r = m_detector.lockstep(c, d);
-            if (std::getenv("CW_DEBUG"))
-                std::fprintf(stderr, "%.1f %0.f vs %.0f r=%.2f %.1f dB\n", now,
-                             followed.track->centreHz(), other.track->centreHz(), r,
-                             10 * std::log10(m_detector.keyDownPower(d) / power));
-            product = product || r > LockstepCorrelation;
+            // The track's tone may lie a channel off its keying's centre.
+            for (int near = c - 1; near <= c + 1; ++near) {
+                product = product || m_detector.lockstep(near, d) > LockstepCorrelation;
+            }
         }
         followed.product.emplace_back(now, product);
-        while (!followed.product.empty() && now - followed.product.front().first > JudgedS)
-            followed.product.pop_front();
     }
 }
 
@@ -330,7 +322,7 @@ void Decoder::Impl::releaseWide(bool all)
 void Decoder::Impl::collect(Track &track, bool wide, const Followed *followed)
 {
     for (auto &event : track.takeEvents()) {
-        if (followed && followed->productOver(event.startS, event.endS + m_detector.windowS()))
+        if (followed && followed->isProduct())
             continue;
         if (wide && event.kind != EventKind::Beacon)
             continue;

@@ -1,5 +1,7 @@
 #include "cw/keying_detector.h"
 
+#include "cw/band_limits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,10 @@ constexpr double KeyedLevel = 5;
 // A mark lasts from a 40 WPM dit (30 ms, seen as two rows or more) to an 8 WPM dah (450 ms).
 constexpr double ShortestMarkS = 0.015;
 constexpr double LongestMarkS = 0.7;
+// The shorter marks (their first quartile) last at least three quarters of the fastest dit:
+// impulsive noise (a coarse ADPCM or MP3 coder's, static) rises in runs of a row or two, every
+// channel at once, and would otherwise key the whole band.
+constexpr double ShortestDitShare = 0.75;
 // At least this many marks in the window, and few longer ones (a fade, a tune-up).
 constexpr int FewestMarks = 4;
 constexpr double LongMarksShare = 0.25;
@@ -138,7 +144,11 @@ double KeyingDetector::lockstep(int a, int b) const
     if (filled < 2 || a < 0 || b < 0 || a >= m_channels || b >= m_channels)
         return 0;
     const auto channels = static_cast<std::size_t>(m_channels);
-    double sumA = 0, sumB = 0, sumAA = 0, sumBB = 0, sumAB = 0;
+    double sumA = 0;
+    double sumB = 0;
+    double sumAA = 0;
+    double sumBB = 0;
+    double sumAB = 0;
     for (std::size_t row = 0; row < filled; ++row) {
         const double x = m_history[row * channels + static_cast<std::size_t>(a)];
         const double y = m_history[row * channels + static_cast<std::size_t>(b)];
@@ -204,6 +214,8 @@ KeyedChannel KeyingDetector::judge(int channel)
         return keyed;
     auto quarter = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 4);
     std::nth_element(m_lengths.begin(), quarter, m_lengths.end());
+    if (*quarter < ShortestDitShare * ditSeconds(FastestWpm))
+        return keyed;
     keyed.levelDb = 10 * std::log10(loud / noise);
     keyed.power = loud;
     keyed.ditS = *quarter;

@@ -48,6 +48,11 @@ constexpr double PeakLevelDecay = 0.995;
 constexpr std::size_t BasebandHistory = 16384; // samples at the baseband rate
 constexpr std::size_t GridHistory = 4096;      // grid steps
 constexpr double TextLevel = 10; // per-dit SNR (power ratio) below which no text is read
+// Plain Morse reads a window as key down when the carrier fills at least half of it (its power
+// over the noise a quarter of key down's, as power goes with the square of the share): marks
+// and gaps then read at their own length whatever the SNR, where a strong signal would otherwise
+// key down every window it touches and read its dits as dahs.
+constexpr double HalfFilledPower = 0.25;
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a line of text
 constexpr std::size_t LongestTextLine = 160; // characters: keying without a pause is cut
@@ -128,6 +133,7 @@ struct Track::Impl
     double m_gridAt = 0; // start of the next grid window, baseband samples
     std::int64_t m_gridCount = 0;
     KeyingLikelihood m_likelihood;
+    std::deque<double> m_windowPowers; // of the windows awaiting their ratio, in order
     GapNormaliser m_gaps;
     bool m_respace = false;  // the spacing was just found wide
     double m_peakLevel = 0;  // per-dit SNR of key down lately, at its best
@@ -363,6 +369,7 @@ void Track::Impl::restartGrid(std::int64_t newest, double from)
     }
     m_gridAt = std::max(restart, 0.0);
     m_likelihood.restart();
+    m_windowPowers.clear();
     m_gaps.restart();
     m_search.restart(m_gridCount);
     m_llrCount = m_gridCount;
@@ -422,11 +429,16 @@ void Track::Impl::runGrid()
 void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
 {
     ++m_gridCount;
+    m_windowPowers.push_back(window.power);
     const auto &ratios = m_likelihood.push(window, m_dit / 4 / m_basebandRate);
     if (ratios.empty())
         return;
     for (const auto &ratio : ratios) {
-        const bool heard = ratio.level >= TextLevel;
+        const double power = m_windowPowers.empty() ? 0.0 : m_windowPowers.front();
+        if (!m_windowPowers.empty())
+            m_windowPowers.pop_front();
+        const bool down =
+            ratio.level >= TextLevel && ratio.llr > 0 && power - 1 > HalfFilledPower * ratio.level;
         m_peakLevel = std::max(ratio.level, m_peakLevel * PeakLevelDecay);
         const bool wide = m_gaps.wide();
         const bool kept = m_gaps.keep(ratio.llr, ratio.level);
@@ -443,7 +455,7 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
                          (BasebandHistory - 1)]),
             wpmOfDit(m_dit / m_basebandRate)};
         m_search.push(static_cast<float>(ratio.llr));
-        m_text.push(heard && ratio.llr > 0);
+        m_text.push(down);
         ++m_llrCount;
     }
     collect(false);

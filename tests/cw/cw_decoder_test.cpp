@@ -355,25 +355,60 @@ TEST(DecoderTest, BadSamplesDoNotDeafen)
         EXPECT_EQ(beacons[i].text, signal.truth[i].text);
 }
 
-// Plain Morse comes out in lines of words, with the tone and speed of its signal; a hint far
+// Plain Morse comes out in lines of words, with the tone and speed of its signal, weak or strong
+// and weighted as keyers weight it (a strong signal's dits are not read as dahs); a hint far
 // from any keying is said to be unheard.
 TEST(DecoderTest, HeardTextInWordsAndHints)
 {
+    for (const auto &[snrDb, weight] :
+         {std::pair{10.0, 1.0}, std::pair{40.0, 1.0}, std::pair{40.0, 1.4}, std::pair{10.0, 1.4}}) {
+        auto options = beacon(15, 1258);
+        options.lineCount = 1;
+        options.layout.prefix = "HI DE KD4YDD BEACON";
+        options.snrDb = snrDb;
+        options.weight = weight;
+        const auto signal = siggen::generate(options);
+        const auto text = ofKind(decode(signal.samples, signal.sampleRate), EventKind::Text);
+        ASSERT_EQ(text.size(), 1U) << snrDb << " dB, weight " << weight << "\n" << describe(text);
+        EXPECT_EQ(text[0].text, "HI DE KD4YDD BEACON") << snrDb << " dB, weight " << weight;
+        EXPECT_NEAR(text[0].toneHz, 1258, 15);
+        EXPECT_NEAR(text[0].wpm, 15, 1.5);
+    }
     auto options = beacon(15, 1258);
     options.lineCount = 1;
-    options.layout.prefix = "HI DE KD4YDD BEACON";
     const auto signal = siggen::generate(options);
-    const auto text = ofKind(decode(signal.samples, signal.sampleRate), EventKind::Text);
-    ASSERT_EQ(text.size(), 1U) << describe(text);
-    EXPECT_EQ(text[0].text, "HI DE KD4YDD BEACON");
-    EXPECT_NEAR(text[0].toneHz, 1258, 15);
-    EXPECT_NEAR(text[0].wpm, 15, 1.5);
     for (const auto &[hints, unheard] :
          {std::pair{Hints{0, 2400}, true}, std::pair{Hints{40, 0}, true},
           std::pair{Hints{15, 1250}, false}}) {
         Decoder decoder(signal.sampleRate, hints);
         decoder.feed(signal.samples);
         EXPECT_EQ(decoder.status().hintUnheard, unheard) << hints.wpm << " WPM " << hints.toneHz;
+    }
+}
+
+// A distorting receiver or a coarse recording adds the beacon's harmonics, keyed with it: they
+// are the beacon's, not signals of their own, and say nothing.
+TEST(DecoderTest, HarmonicsAreNoSignals)
+{
+    auto options = beacon(18, 700);
+    options.lineCount = 2;
+    options.snrDb = 25;
+    options.layout.prefix = "DE KD4YDD";
+    const auto signal = siggen::generate(options);
+    const double amplitude = siggen::BeaconSignal(options).toneAmplitude();
+    for (const double clip : {0.2, 0.6}) {
+        // Clipped at a share of the tone's amplitude: odd harmonics at 2,100 and 3,500 Hz.
+        std::vector<float> samples = signal.samples;
+        for (auto &sample : samples)
+            sample = static_cast<float>(
+                std::clamp(static_cast<double>(sample), -clip * amplitude, clip * amplitude));
+        const auto events = decode(samples, signal.sampleRate);
+        for (const auto &event : events)
+            EXPECT_NEAR(event.toneHz, 700, 30) << "clipped at " << clip << "\n" << describe(events);
+        const auto beacons = ofKind(events, EventKind::Beacon);
+        ASSERT_EQ(beacons.size(), signal.truth.size()) << describe(events);
+        for (std::size_t i = 0; i < beacons.size(); ++i)
+            EXPECT_EQ(beacons[i].text, signal.truth[i].text);
     }
 }
 

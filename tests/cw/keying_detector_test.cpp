@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                             std::pow(10.0, -std::abs(std::sin(std::numbers::pi * 0.15 * s)) * 2);
                  },
                  false},
+        // Static or a coarse coder's noise: bursts of two rows, too brief for any dit.
+        PowerRow{"ImpulsiveBursts",
+                 [](double s) { return std::fmod(s, 0.137) < 0.016 ? 1000.0 : 0.0; }, false},
         PowerRow{"TuneUpLongDashes",
                  [](double s) { return std::fmod(s, 2.0) < 1.5 ? 1000.0 : 0.0; }, false}),
     [](const auto &row) { return std::string(row.param.name); });
@@ -95,6 +98,42 @@ TEST(KeyingDetectorTest, LeakageIsNotASecondSignal)
     ASSERT_EQ(detector.keyed().size(), 1U);
     EXPECT_NEAR(detector.keyed()[0].channel, 20.3, 0.3);
     EXPECT_NEAR(detector.keyed()[0].ditS, 0.06, 0.02);
+}
+
+// A signal's products (a harmonic far below it) key in lockstep with it; another station and
+// noise do not.
+TEST(KeyingDetectorTest, LockstepOfChannels)
+{
+    // PARIS from its second character on: another station's keying, not this one's.
+    const auto other = [](double s) { return paris(s + 0.78); };
+    struct Pair
+    {
+        const char *name;
+        std::function<double(double)> second;
+        double lowest;
+        double highest;
+    };
+    for (const auto &pair :
+         {Pair{"harmonic 30 dB below", [](double s) { return paris(s); }, 0.8, 1},
+          Pair{"another station", other, -0.25, 0.25},
+          Pair{"noise", [](double) { return 0.0; }, -0.2, 0.2}}) {
+        KeyingDetector detector(Channels, RowsPerSecond, 1e-9F);
+        std::mt19937 random(11);
+        std::exponential_distribution<float> noise(1.0F);
+        std::vector<float> powers(Channels);
+        for (int r = 0; r < 7 * static_cast<int>(RowsPerSecond); ++r) {
+            const double s = r / RowsPerSecond;
+            for (auto &p : powers)
+                p = noise(random);
+            powers[10] += static_cast<float>(1e5 * paris(s));
+            powers[30] += static_cast<float>(100 * pair.second(s));
+            detector.push(powers);
+        }
+        const double r = detector.lockstep(10, 30);
+        EXPECT_GE(r, pair.lowest) << pair.name;
+        EXPECT_LE(r, pair.highest) << pair.name;
+        EXPECT_NEAR(detector.lockstep(30, 10), r, 1e-9) << pair.name;
+    }
 }
 
 } // namespace
