@@ -337,8 +337,8 @@ int main(int argc, char **argv)
         std::snprintf(figure, sizeof figure, "%s (%d of %d)",
                       percent(static_cast<double>(morseSingle) / morseLines).c_str(), morseSingle,
                       morseLines);
-        std::printf("%s  in the recordings with Morse in the truth: %s\n",
-                    options.markdown ? "  -" : "   ", figure);
+        std::printf("%sin the recordings with Morse in the truth: %s\n",
+                    options.markdown ? "  - " : "    ", figure);
     }
     std::snprintf(figure, sizeof figure, "%d of %d runs", soundRuns, runs);
     printMust(options.markdown, "every file taken as sound, exit 0", figure, soundRuns == runs);
