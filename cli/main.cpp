@@ -534,6 +534,8 @@ int main(int argc, char **argv)
             bar.reset();
             if (!result.badSampleNote.empty())
                 complain(file + ": " + result.badSampleNote);
+            if (!result.hintNote.empty())
+                complain(file + ": " + result.hintNote);
             if (!result.error.empty()) {
                 complain(result.error);
                 status = 1;

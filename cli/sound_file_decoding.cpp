@@ -3,9 +3,21 @@
 #include "audio/audio_reader.h"
 #include "audio/read_ahead.h"
 
+#include <cmath>
 #include <vector>
 
 namespace corvessa {
+
+std::string unheardHintNote(const cw::Hints &hints)
+{
+    std::string hinted;
+    if (hints.toneHz > 0)
+        hinted = "tone hinted (" + std::to_string(std::lround(hints.toneHz)) + " Hz)";
+    if (hints.wpm > 0)
+        hinted += (hinted.empty() ? "speed hinted (" : " or the speed hinted (") +
+                  std::to_string(std::lround(hints.wpm)) + " WPM)";
+    return "nothing keyed near the " + hinted + " for most of the recording";
+}
 
 SoundResult decodeSoundFile(const std::string &path, const cw::Hints &hints,
                             const std::function<void(const cw::Event &)> &onEvent,
@@ -27,13 +39,17 @@ SoundResult decodeSoundFile(const std::string &path, const cw::Hints &hints,
     };
     const double lengthS = reader.durationS();
     std::size_t samples = 0;
+    double unheardS = 0; // decoded while nothing keyed near the hints
     {
         audio::ReadAhead ahead(reader);
         std::vector<float> block;
         while (!stopped() && ahead.read(block)) {
             decoder.feed(block);
             samples += block.size();
+            const double blockS = static_cast<double>(block.size()) / reader.sampleRate();
             result.decodedS = static_cast<double>(samples) / reader.sampleRate();
+            if (decoder.status().hintUnheard)
+                unheardS += blockS;
             handOver();
             if (onProgress)
                 onProgress({lengthS > 0 ? ahead.progress() : -1, result.decodedS, lengthS});
@@ -48,6 +64,10 @@ SoundResult decodeSoundFile(const std::string &path, const cw::Hints &hints,
     handOver();
     result.error = reader.error();
     result.badSampleNote = reader.badSampleNote();
+    // A wrong hint hears only the other signals' junk: say so when it kept the beacon away from
+    // most of the file.
+    if (unheardS > 0.5 * result.decodedS)
+        result.hintNote = unheardHintNote(hints);
     return result;
 }
 

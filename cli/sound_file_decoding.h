@@ -25,7 +25,14 @@ struct SoundResult
     double decodedS = 0;  ///< seconds of sound decoded
     /// "N samples were ... read as silence" when the file held bad samples, else empty
     std::string badSampleNote;
+    /// "nothing keyed near the tone hinted (2400 Hz) ..." when hints were given and nothing
+    /// keyed near them for most of the file, else empty
+    std::string hintNote;
 };
+
+/// What is said when nothing keyed near the hints: "nothing keyed near the tone hinted
+/// (2400 Hz) for most of the recording".
+std::string unheardHintNote(const cw::Hints &hints);
 
 /// Decodes the sound file at `path` with the CW decoder: every event goes to `onEvent` as it is
 /// decided, and `onProgress` (when set) hears after each block. The file is read ahead on a

@@ -34,9 +34,10 @@ constexpr float LoudestSample = 8;
 constexpr double LevelTimeS = 0.5;
 // Without any keying near a hint for this long, the hint is reported as not heard.
 constexpr double HintUnheardS = 10;
-// Keying whose dit is within this factor of a hinted speed's is near it (the channels smear a
-// mark by up to half their window, 16 ms).
+// Keying whose dit is within this factor of a hinted speed's is near it, once the channels'
+// smear of a mark (up to half their window) is taken off what they show.
 constexpr double HintSpeedSpan = 1.7;
+constexpr double ChannelSmearS = 0.016;
 // A track whose channel's power moves with a louder track's this closely (correlation over the
 // keying detector's window) is a product of that signal: a harmonic of a distorting receiver or
 // an 8-bit recording, an image, keying clicks. Another station keys on its own (about 0); a
@@ -228,8 +229,8 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
         if (m_hints.toneHz > 0 && std::abs(hz - m_hints.toneHz) > ToneTracker::DefaultSpanHz)
             continue;
         const double dit = ditSeconds(m_hints.wpm);
-        if (m_hints.wpm <= 0 ||
-            (channel.ditS > dit / HintSpeedSpan && channel.ditS < dit * HintSpeedSpan))
+        if (m_hints.wpm <= 0 || (channel.ditS - ChannelSmearS > dit / HintSpeedSpan &&
+                                 channel.ditS - ChannelSmearS < dit * HintSpeedSpan))
             m_hintKeyedS = now;
         Followed *nearest = nullptr;
         for (auto &followed : m_tracks)

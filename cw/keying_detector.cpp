@@ -23,10 +23,12 @@ constexpr double KeyedLevel = 5;
 // A mark lasts from a 40 WPM dit (30 ms, seen as two rows or more) to an 8 WPM dah (450 ms).
 constexpr double ShortestMarkS = 0.015;
 constexpr double LongestMarkS = 0.7;
-// The shorter marks (their first quartile) last at least three quarters of the fastest dit:
-// impulsive noise (a coarse ADPCM or MP3 coder's, static) rises in runs of a row or two, every
-// channel at once, and would otherwise key the whole band.
-constexpr double ShortestDitShare = 0.75;
+// The shorter marks (their first quartile) last a little longer than the fastest dit: a channel
+// shows a 40 WPM dit (30 ms) as some 45 ms, its window smearing it by half its length, and noise
+// may shorten a few. Impulsive noise (static, a coarse ADPCM or MP3 coder's) rises in runs of a
+// row or two, every channel at once, and most harmonics of a voice pass through a channel in
+// three or four as its pitch moves: they do not key.
+constexpr double ShortestDitShare = 1.1;
 // At least this many marks in the window, and few longer ones (a fade, a tune-up).
 constexpr int FewestMarks = 4;
 constexpr double LongMarksShare = 0.25;
@@ -216,9 +218,12 @@ KeyedChannel KeyingDetector::judge(int channel)
     std::nth_element(m_lengths.begin(), quarter, m_lengths.end());
     if (*quarter < ShortestDitShare * ditSeconds(FastestWpm))
         return keyed;
+    // The dit: the shortest marks, which beacon lines of digits (mostly dahs) send seldom.
+    auto tenth = m_lengths.begin() + static_cast<std::ptrdiff_t>(m_lengths.size() / 10);
+    std::nth_element(m_lengths.begin(), tenth, quarter);
     keyed.levelDb = 10 * std::log10(loud / noise);
     keyed.power = loud;
-    keyed.ditS = *quarter;
+    keyed.ditS = *tenth;
     keyed.marks = marks;
     return keyed;
 }

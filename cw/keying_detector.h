@@ -12,7 +12,7 @@ struct KeyedChannel
     double channel = 0; ///< channel index, between bins where the peak lies between them
     double levelDb = 0; ///< key-down power over the channel's own noise
     double power = 0;   ///< key-down power, full scale 1
-    double ditS = 0;    ///< the shorter marks seen (their first quartile), seconds: about a dit
+    double ditS = 0;    ///< the shortest marks seen (their 10th percentile), seconds: about a dit
     int marks = 0;      ///< marks seen in the window
 };
 

@@ -385,6 +385,13 @@ void AudioDock::showStatus()
     for (const auto &track : status.tracks)
         tracks.push_back(track.toneHz);
     m_strip->setTrackTones(on ? tracks : std::vector<double>{});
+    // A tone pinned where nothing keys hears only noise: said once, when it starts.
+    const bool unheard = on && status.hintUnheard;
+    if (unheard && !m_pinUnheard)
+        emit statusMessage(tr("Nothing keys near the pinned tone (%1 Hz): double-click the "
+                              "waterfall to free it")
+                               .arg(std::lround(m_strip->pinnedTone())));
+    m_pinUnheard = unheard;
 }
 
 } // namespace corvessa

@@ -102,6 +102,7 @@ private:
     // Since listening failed and until the device list changes, the devices listed may be
     // gone with their server: each is tried before the menu offers it.
     bool m_devicesInDoubt = false;
+    bool m_pinUnheard = false; ///< said that nothing keys near the pinned tone
 };
 
 } // namespace corvessa

@@ -152,6 +152,8 @@ void RecordingDecoder::start(const QString &path, std::optional<UtcTime> start)
         // A file that is no sound says so alone, without its name as a comment.
         if (!result.badSampleNote.empty())
             lines.push_back("# " + result.badSampleNote);
+        if (!result.hintNote.empty())
+            lines.push_back("# " + result.hintNote);
         if (result.opened)
             handOver();
         const QString reason = QString::fromStdString(result.error);

@@ -161,6 +161,37 @@ TEST_F(AudioDecodeTest, TranscriptDecodesToTheSameFrames)
     EXPECT_EQ(lines(fromSound.out).size(), 4u) << fromSound.out; // header and three frames
 }
 
+// Hints far from the keying say so on standard error, and the run still succeeds; hints that
+// fit say nothing.
+TEST_F(AudioDecodeTest, HintsNothingKeysNearAreNamed)
+{
+    siggen::Options options = comfortable(9);
+    options.toneHz = 900;
+    options.wpm = 30;
+    options.lineCount = 2;
+    const auto truth = writeSound("pass.wav", options);
+    struct HintCase
+    {
+        const char *arguments;
+        const char *said; // nullptr: nothing is said
+    };
+    for (const auto &hint :
+         {HintCase{"--tone 2600", "nothing keyed near the tone hinted (2600 Hz)"},
+          HintCase{"--wpm 12", "nothing keyed near the speed hinted (12 WPM)"},
+          HintCase{"--tone 2600 --wpm 12",
+                   "nothing keyed near the tone hinted (2600 Hz) or the speed hinted (12 WPM)"},
+          HintCase{"--tone 905 --wpm 30", nullptr}}) {
+        const auto result = run(std::string(hint.arguments) + " pass.wav");
+        EXPECT_EQ(result.status, 0) << hint.arguments << "\n" << result.err;
+        if (hint.said)
+            EXPECT_NE(result.err.find(std::string("pass.wav: ") + hint.said), std::string::npos)
+                << hint.arguments << "\n"
+                << result.err;
+        else
+            EXPECT_EQ(result.err.find("nothing keyed"), std::string::npos) << result.err;
+    }
+}
+
 // Text and sound on one command line: frames numbered across both, in argument order; JSON
 // gives time and confidence only for frames from sound.
 TEST_F(AudioDecodeTest, TextAndSoundMixed)
