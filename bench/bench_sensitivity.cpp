@@ -2,6 +2,7 @@
 // one run: beacon lines decoded exactly per SNR step, false lines on noise and on traffic, speed,
 // and peak memory over a two-hour recording. The pieces live in bench/sensitivity/.
 
+#include "bench/sensitivity/busy_speed.h"
 #include "bench/sensitivity/false_lines.h"
 #include "bench/sensitivity/memory_child.h"
 #include "bench/sensitivity/multimon_runner.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
 
     sensitivity::Settings settings;
     bool receiversOnly = false;
+    bool speedOnly = false;
     bool help = false;
     const std::vector<siggen::CommandOption> table{
         {"lines", "N", "beacon lines per SNR step and pass (20)",
@@ -67,6 +69,15 @@ int main(int argc, char **argv)
              receiversOnly = true;
              return true;
          }},
+        {"speed", "",
+         "only speed and memory: a busy band at 48 kHz on one core beside sox + multimon-ng, and "
+         "peak memory",
+         [&speedOnly](const std::string &) {
+             speedOnly = true;
+             return true;
+         }},
+        {"speed-minutes", "M", "length of the busy band timed for speed (10)",
+         siggen::numberInto(settings.speedMinutes)},
         {"help", "", "show this help",
          [&help](const std::string &) {
              help = true;
@@ -77,7 +88,7 @@ int main(int argc, char **argv)
     std::string error;
     const bool parsed = siggen::parseCommandLine(argc, argv, table, operands, error);
     if (help || !parsed || !operands.empty() || settings.linesPerStep < 1 || settings.rate < 8000 ||
-        settings.rate > 48000) {
+        settings.rate > 48000 || settings.speedMinutes <= 0) {
         if (!help)
             std::fprintf(stderr, "corvessa_sensitivity: %s\n",
                          error.empty() ? "bad arguments" : error.c_str());
@@ -90,6 +101,13 @@ int main(int argc, char **argv)
         fs::temp_directory_path() / ("corvessa-sensitivity-" + std::to_string(getpid()));
     fs::create_directories(folder);
 
+    if (speedOnly) {
+        sensitivity::printBusySpeed(settings, multimon, folder);
+        if (settings.memoryHours > 0)
+            sensitivity::printMemory(argv[0], settings);
+        fs::remove_all(folder);
+        return 0;
+    }
     if (receiversOnly) {
         sensitivity::printReceiverSweep(settings, multimon, folder);
         fs::remove_all(folder);
@@ -110,6 +128,7 @@ int main(int argc, char **argv)
                     white20.audioSeconds, white20.decodeSeconds);
     else
         std::printf("n/a\n");
+    sensitivity::printBusySpeed(settings, multimon, folder);
 
     if (settings.memoryHours > 0)
         sensitivity::printMemory(argv[0], settings);

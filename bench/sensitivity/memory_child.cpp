@@ -1,7 +1,7 @@
 #include "bench/sensitivity/memory_child.h"
 
+#include "bench/sensitivity/busy_audio.h"
 #include "cw/cw_decoder.h"
-#include "tools/siggen/beacon_signal.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,9 @@
 namespace sensitivity {
 
 namespace {
+
+// The beacon's SNR over the long recording: near the decoder's limit, where most is held.
+constexpr double MemorySnrDb = 3;
 
 struct ChildReport
 {
@@ -55,11 +58,9 @@ ChildReport runChild(const char *self, const Settings &settings, bool generateOn
 
 int memoryChild(double hours, double rate, bool generateOnly)
 {
-    siggen::Options options;
-    options.sampleRate = rate;
-    options.snrDb = 3;
-    options.lineCount = static_cast<int>(hours * 3600 / 22.5);
-    siggen::BeaconSignal source(options);
+    BusyBand band;
+    band.snrDb = MemorySnrDb;
+    BusyAudio source(band, rate, hours * 3600, 1);
     std::vector<float> block(4096);
     std::size_t beacons = 0;
     std::unique_ptr<cw::Decoder> decoder;
@@ -95,13 +96,14 @@ void printMemory(const char *self, const Settings &settings)
     double seconds = 0;
     double duration = 0;
     std::sscanf(decoding.output.c_str(), "%lu %lu %lf %lf", &beacons, &lines, &seconds, &duration);
-    std::printf("Memory: a %.1f-hour recording at %g Hz fed block by block: peak RSS %.1f MB "
+    std::printf("Memory: a %.1f-hour recording of a busy band at %g Hz fed block by block: peak "
+                "RSS %.1f MB "
                 "decoding, %.1f MB generating alone",
                 duration / 3600, settings.memoryRate, static_cast<double>(decoding.maxRssKb) / 1024,
                 static_cast<double>(alone.maxRssKb) / 1024);
     if (seconds > 0)
-        std::printf("; %lu of %lu lines at +3 dB, decoded %.0f times faster than real time",
-                    beacons, lines, duration / seconds);
+        std::printf("; %lu of %lu lines at %+g dB, decoded %.0f times faster than real time",
+                    beacons, lines, MemorySnrDb, duration / seconds);
     std::printf("\n");
 }
 

@@ -7,8 +7,8 @@
 // Peak memory over a long recording, measured in a fresh process so nothing else counts.
 namespace sensitivity {
 
-/// The child's side: generates `hours` of beacon audio at `rate` block by block and, unless
-/// `generateOnly`, decodes it. Prints "beacons lines decodeSeconds durationSeconds".
+/// The child's side: generates `hours` of a busy band (BusyAudio) at `rate` block by block and,
+/// unless `generateOnly`, decodes it. Prints "beacons lines decodeSeconds durationSeconds".
 int memoryChild(double hours, double rate, bool generateOnly);
 
 /// The parent's side: runs `self` as a memory child and prints the memory line.

@@ -34,21 +34,15 @@ bool haveMultimon()
     return haveTool("sox") && haveTool("multimon-ng");
 }
 
-std::string multimonText(const siggen::Signal &signal, double toneHz, double wpm,
-                         const std::filesystem::path &folder)
+std::string multimonFileText(const std::filesystem::path &wav, double lowHz, double highHz,
+                             double wpm)
 {
-    const std::filesystem::path wav = folder / "multimon.wav";
-    siggen::SoundFileWriter writer(wav.string(), siggen::FileFormat::Wav, siggen::SampleType::Int16,
-                                   signal.sampleRate);
-    writer.write(signal.samples);
-    writer.close();
-
     const double ditMs = 1200 / wpm;
     char command[1024];
     std::snprintf(command, sizeof command,
-                  "sox '%s' -t raw -e signed-integer -b 16 -c 1 -r 22050 - sinc %.0f-%.0f "
+                  "sox -D '%s' -t raw -e signed-integer -b 16 -c 1 -r 22050 - sinc %.0f-%.0f "
                   "2>/dev/null | multimon-ng -q -t raw -a MORSE_CW -d %.0f -g %.0f - 2>/dev/null",
-                  wav.c_str(), std::max(toneHz - 100, 10.0), toneHz + 100, ditMs, ditMs);
+                  wav.c_str(), std::max(lowHz, 10.0), highHz, ditMs, ditMs);
     std::string output;
     if (FILE *pipe = popen(command, "r")) {
         char buffer[4096];
@@ -57,6 +51,25 @@ std::string multimonText(const siggen::Signal &signal, double toneHz, double wpm
         pclose(pipe);
     }
     return withoutBlanks(output);
+}
+
+std::string multimonBandText(const siggen::Signal &signal, double lowHz, double highHz, double wpm,
+                             const std::filesystem::path &folder)
+{
+    const std::filesystem::path wav = folder / "multimon.wav";
+    siggen::SoundFileWriter writer(wav.string(), siggen::FileFormat::Wav, siggen::SampleType::Int16,
+                                   signal.sampleRate);
+    writer.write(signal.samples);
+    writer.close();
+    const double middle = (lowHz + highHz) / 2;
+    const double halfWidth = std::max((highHz - lowHz) / 2, TunedHalfWidthHz);
+    return multimonFileText(wav, middle - halfWidth, middle + halfWidth, wpm);
+}
+
+std::string multimonText(const siggen::Signal &signal, double toneHz, double wpm,
+                         const std::filesystem::path &folder)
+{
+    return multimonBandText(signal, toneHz, toneHz, wpm, folder);
 }
 
 int countBeaconLike(const std::string &compactText)

@@ -1,0 +1,59 @@
+#include "bench/real_air/window_score.h"
+
+#include <algorithm>
+#include <cctype>
+#include <numeric>
+#include <vector>
+
+namespace realair {
+
+std::string compact(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::size_t editDistance(std::string_view heard, std::string_view truth)
+{
+    // One row of the table at a time: row[j] is the distance from heard's first i characters to
+    // truth's first j.
+    std::vector<std::size_t> row(truth.size() + 1);
+    std::iota(row.begin(), row.end(), std::size_t{0});
+    for (std::size_t i = 1; i <= heard.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= truth.size(); ++j) {
+            const bool same = heard[i - 1] == truth[j - 1] || truth[j - 1] == '?';
+            const std::size_t substituted = diagonal + (same ? 0 : 1);
+            diagonal = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, substituted});
+        }
+    }
+    return row[truth.size()];
+}
+
+std::string windowText(const Transcript &transcript, const TruthWindow &window)
+{
+    std::vector<const HeardPiece *> pieces;
+    for (const auto *list : {&transcript.texts, &transcript.beacons})
+        for (const auto &piece : *list)
+            if (piece.timeS >= window.startS - EarlyStartS && piece.timeS <= window.endS)
+                pieces.push_back(&piece);
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const HeardPiece *a, const HeardPiece *b) { return a->timeS < b->timeS; });
+    std::string text;
+    for (const auto *piece : pieces)
+        text += compact(piece->text);
+    return text;
+}
+
+WindowErrors windowErrors(std::string_view heard, const TruthWindow &window)
+{
+    const std::string truth = compact(window.text);
+    return {editDistance(compact(heard), truth), truth.size()};
+}
+
+} // namespace realair
