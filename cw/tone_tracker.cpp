@@ -38,6 +38,10 @@ constexpr float TakeOverRatio = 2;
 constexpr int TakeOverBins = 4;
 // A locked tone's next peak is looked for this far around the prediction, beyond the spread.
 constexpr double ReachHz = 12;
+// A peak steers the drift rate only once it has held within a bin for two spectra in a row: a
+// tone keyed down does, while most lone noise peaks in a pause do not, and one would kick the
+// rate by up to 100 Hz/s and walk the tone off its signal.
+constexpr int SteadySpectra = 2;
 // Alpha-beta gains per spectrum: the tone takes a third of an error at once; the drift rate
 // averages over some 50 spectra (well below the critically damped 0.074), as noise moves the
 // peak by a bin.
@@ -211,15 +215,21 @@ void ToneTracker::analyse(const float *frame)
             peak = k;
         }
     }
+    const double peakHz = peak < 0 ? 0.0 : peakFrequency(peak);
+    m_steady = peak >= 0 && m_steady > 0 && std::abs(peakHz - m_steadyHz) <= m_binHz
+                   ? m_steady + 1
+                   : (peak >= 0 ? 1 : 0);
+    m_steadyHz = peakHz;
     if (peak < 0) {
         // Coasting stays within the band: key up for long does not carry the tone away.
         m_tone = std::clamp(predicted, m_first * m_binHz, m_last * m_binHz);
         return;
     }
     m_heard = true;
-    const double error = peakFrequency(peak) - predicted;
+    const double error = peakHz - predicted;
     m_tone = predicted + ToneGain * error;
-    m_rate = std::clamp(m_rate + RateGain * error / dt, -MaxRateHzPerS, MaxRateHzPerS);
+    if (m_steady >= SteadySpectra)
+        m_rate = std::clamp(m_rate + RateGain * error / dt, -MaxRateHzPerS, MaxRateHzPerS);
 }
 
 } // namespace cw

@@ -62,6 +62,8 @@ private:
     bool m_heard = false;
     double m_tone = 1000;
     double m_rate = 0;
+    int m_steady = 0;      ///< spectra in a row with a peak near the tone, each within a bin
+    double m_steadyHz = 0; ///< where the last of them was
 };
 
 } // namespace cw

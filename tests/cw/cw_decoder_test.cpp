@@ -195,6 +195,20 @@ INSTANTIATE_TEST_SUITE_P(Generated, FadingTest,
                                          FadingCase{"Fading15dBHalfHz", 20, 15, 0.5}),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// A long pass: twenty lines with pauses between them, the tone held through every pause (a lone
+// noise peak in a pause must not walk the tone off its signal for the next line).
+TEST(DecoderTest, LongPassKeepsItsTone)
+{
+    auto options = beacon(20, 1000);
+    options.seed = 3;
+    options.lineCount = 20;
+    const auto signal = siggen::generate(options);
+    const auto events = decode(signal.samples, signal.sampleRate);
+    const siggen::LineScore score = siggen::scoreLines(signal.truth, events);
+    EXPECT_EQ(score.exact, score.sent) << describe(events);
+    EXPECT_EQ(score.wrong, 0);
+}
+
 // The same events whatever the block sizes the samples come in.
 TEST(DecoderTest, BlockSizesDoNotChangeEvents)
 {
