@@ -65,24 +65,14 @@ int main(int argc, char **argv)
         {"receivers", "",
          "only the table of receiver-like audio (carrier, other station, wide spacing, retune, "
          "pauses, AGC, receiver filter, two beacons)",
-         [&receiversOnly](const std::string &) {
-             receiversOnly = true;
-             return true;
-         }},
+         siggen::switchOn(receiversOnly)},
         {"speed", "",
          "only speed and memory: a busy band at 48 kHz on one core beside sox + multimon-ng, and "
          "peak memory",
-         [&speedOnly](const std::string &) {
-             speedOnly = true;
-             return true;
-         }},
+         siggen::switchOn(speedOnly)},
         {"speed-minutes", "M", "length of the busy band timed for speed (10)",
          siggen::numberInto(settings.speedMinutes)},
-        {"help", "", "show this help",
-         [&help](const std::string &) {
-             help = true;
-             return true;
-         }},
+        {"help", "", "show this help", siggen::switchOn(help)},
     };
     std::vector<std::string> operands;
     std::string error;

@@ -41,16 +41,8 @@ int main(int argc, char **argv)
     table.push_back(
         {"snr", "LIST", "comma-separated SNR steps in dB (10,0,-3)", siggen::numbersInto(snrs)});
     table.push_back(
-        {"events", "", "list every event and the lines sent", [&events](const std::string &) {
-             events = true;
-             return true;
-         }});
-    const auto flag = [](bool &target) {
-        return [&target](const std::string &) {
-            target = true;
-            return true;
-        };
-    };
+        {"events", "", "list every event and the lines sent", siggen::switchOn(events)});
+    const auto flag = [](bool &target) { return siggen::switchOn(target); };
     table.push_back({"carrier", "DB", "a steady carrier this far above the beacon, 350 Hz above it",
                      siggen::numberInto(carrierDb)});
     table.push_back({"station", "DB", "another station keying traffic, 420 Hz below the beacon",

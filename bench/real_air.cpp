@@ -173,21 +173,10 @@ int main(int argc, char **argv)
              options.decoder = path;
              return !path.empty();
          }},
-        {"markdown", "", "Markdown tables, for the README",
-         [&options](const std::string &) {
-             options.markdown = true;
-             return true;
-         }},
+        {"markdown", "", "Markdown tables, for the README", siggen::switchOn(options.markdown)},
         {"verbose", "", "also print each window's text as heard beside its truth",
-         [&options](const std::string &) {
-             options.verbose = true;
-             return true;
-         }},
-        {"help", "", "show this help",
-         [&help](const std::string &) {
-             help = true;
-             return true;
-         }},
+         siggen::switchOn(options.verbose)},
+        {"help", "", "show this help", siggen::switchOn(help)},
     };
     std::vector<std::string> operands;
     std::string error;

@@ -117,16 +117,10 @@ void agc(std::vector<float> &samples, double rate)
     }
 }
 
-struct Step
+StepResult runReceiver(const Settings &settings, const Receiver &receiver, double snr,
+                       bool multimon, const std::filesystem::path &folder)
 {
-    Score corvessa;
-    Score multimon;
-};
-
-Step runReceiver(const Settings &settings, const Receiver &receiver, double snr, bool multimon,
-                 const std::filesystem::path &folder)
-{
-    Step step;
+    StepResult step;
     step.corvessa.wrong = 0;
     step.multimon.available = multimon;
     const double rate = settings.rate;
@@ -239,7 +233,7 @@ void printReceiverSweep(const Settings &settings, bool multimon,
         std::printf("| %+.1f |", snr);
         std::fflush(stdout);
         for (const auto &receiver : Receivers) {
-            const Step step = runReceiver(settings, receiver, snr, multimon, folder);
+            const StepResult step = runReceiver(settings, receiver, snr, multimon, folder);
             std::printf(" %s | %s |", cell(step.corvessa).c_str(), cell(step.multimon).c_str());
             std::fflush(stdout);
         }

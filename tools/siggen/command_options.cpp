@@ -48,6 +48,14 @@ std::function<bool(const std::string &)> numberInto(double &target)
     return [&target](const std::string &text) { return parseWhole(text, target); };
 }
 
+std::function<bool(const std::string &)> switchOn(bool &target)
+{
+    return [&target](const std::string &) {
+        target = true;
+        return true;
+    };
+}
+
 std::function<bool(const std::string &)> integerInto(int &target)
 {
     return [&target](const std::string &text) { return parseWhole(text, target); };

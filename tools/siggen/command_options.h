@@ -25,6 +25,8 @@ struct CommandOption
 std::function<bool(const std::string &)> numberInto(double &target);
 std::function<bool(const std::string &)> integerInto(int &target);
 std::function<bool(const std::string &)> seedInto(unsigned long long &target);
+/// A switch: sets `target` when given.
+std::function<bool(const std::string &)> switchOn(bool &target);
 /// A comma-separated list of numbers ("10,0,-3").
 std::function<bool(const std::string &)> numbersInto(std::vector<double> &target);
 

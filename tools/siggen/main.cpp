@@ -38,10 +38,7 @@ int main(int argc, char **argv)
                          format = text;
                          return text == "wav" || text == "flac" || text == "ogg" || text == "mp3";
                      }});
-    table.push_back({"help", "", "show this help", [&help](const std::string &) {
-                         help = true;
-                         return true;
-                     }});
+    table.push_back({"help", "", "show this help", siggen::switchOn(help)});
     const auto usageError = [&table](const std::string &message) {
         std::fprintf(stderr, "corvessa-siggen: %s\n%s%s", message.c_str(), Intro.data(),
                      siggen::optionHelp(table).c_str());
