@@ -49,6 +49,11 @@ constexpr double LockstepCorrelation = 0.35;
 // harmonic lies 9.5 dB below it, an 8-bit recording's and keying clicks 25 dB and more), so
 // which of two is the signal is never in doubt.
 constexpr double ProductBelow = 4;
+// The whole band's track reads only while its tone drifts this fast (Hz/s), where the channels'
+// tracks cannot follow; steady tones are theirs. It rests again once the drift has stayed below
+// half that for WideRestS.
+constexpr double WideDriftHzPerS = 40;
+constexpr double WideRestS = 20;
 // Two events of two tracks are one when they say the same this close in time, seconds.
 constexpr double SameEventS = 1;
 // A line of the whole band's track waits this long past its end for a channel's track to read
@@ -119,6 +124,7 @@ struct Decoder::Impl
     // channels' tracks missed; their text is theirs.
     std::unique_ptr<Track> m_wide;
     std::deque<Event> m_widePending; // its lines, waiting for the channels' tracks
+    double m_wideDriftS = -1;        // when its tone last drifted fast; -1 never
     std::vector<Event> m_beacons;    // lines reported lately by the channels' tracks
     double m_hintKeyedS = 0;         // when anything last keyed near the hints
     std::vector<Event> m_events;
@@ -264,6 +270,12 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
         if (followed.lockedS < 0 && followed.track->locked())
             followed.lockedS = now;
     judgeProducts(now);
+    if (m_wide) {
+        const double drift = std::abs(m_wide->driftHzPerS());
+        if (drift >= WideDriftHzPerS)
+            m_wideDriftS = now;
+        m_wide->setIdle(now - m_wideDriftS > WideRestS || m_wideDriftS < 0);
+    }
     // Tracks gone quiet end; of two tracks on one signal the one that locked later ends, whatever
     // their order: an older track that only now found the signal holds less of it.
     for (std::size_t i = m_tracks.size(); i-- > 0;) {

@@ -116,6 +116,8 @@ struct Track::Impl
     double m_noise = 0; // per baseband sample, complex variance
     bool m_noiseKnown = false;
     bool m_flushing = false;
+    bool m_idle = false;    // the grid and all after it rest
+    bool m_wasIdle = false; // they rested since the last grid step
 
     // Speed from hard decisions over a short window.
     SpeedEstimator m_speed;
@@ -382,6 +384,15 @@ void Track::Impl::restartGrid(std::int64_t newest, double from)
 void Track::Impl::runGrid()
 {
     const std::int64_t newest = m_baseband - 1;
+    if (m_idle) {
+        m_wasIdle = true;
+        return;
+    }
+    if (m_wasIdle) {
+        // Awake again: read what is kept, so the line under way is read whole.
+        m_wasIdle = false;
+        restartGrid(newest, 0);
+    }
     for (;;) {
         const double lag =
             (m_speed.ready() || m_flushing ? LookaheadS : LongestWaitS) * m_basebandRate;
@@ -602,6 +613,16 @@ void Track::follow(double hz)
 {
     m_impl->m_bandHz = hz;
     m_impl->m_tracker.follow(hz);
+}
+
+double Track::driftHzPerS() const
+{
+    return m_impl->m_tracker.locked() ? m_impl->m_tracker.rate() : 0.0;
+}
+
+void Track::setIdle(bool idle)
+{
+    m_impl->m_idle = idle && !m_impl->m_flushing;
 }
 
 void Track::setWpmHint(double wpm)

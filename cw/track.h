@@ -61,6 +61,11 @@ public:
     /// Moves the band searched (a hint given or a neighbouring channel keyed).
     void follow(double hz);
     void setWpmHint(double wpm);
+    /// The tone's drift, Hz/s; 0 until the tone is found.
+    double driftHzPerS() const;
+    /// An idle track follows its tone, noise and speed but reads nothing: what is kept (the
+    /// last 16 s) is read once it wakes.
+    void setIdle(bool idle);
 
 private:
     struct Impl;
