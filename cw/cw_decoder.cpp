@@ -50,8 +50,8 @@ constexpr double LockstepCorrelation = 0.35;
 // which of two is the signal is never in doubt.
 constexpr double ProductBelow = 4;
 // The whole band's track reads only while its tone drifts this fast (Hz/s), where the channels'
-// tracks cannot follow; steady tones are theirs. It rests again once the drift has stayed below
-// half that for WideRestS.
+// tracks cannot follow; steady tones are theirs. It rests again once its drift has stayed below
+// that for WideRestS.
 constexpr double WideDriftHzPerS = 40;
 constexpr double WideRestS = 20;
 // Two events of two tracks are one when they say the same this close in time, seconds.
