@@ -74,7 +74,7 @@ struct Decoder::Impl
     void endTrack(std::size_t index, bool decide);
     struct Followed;
     void collect(Track &track, bool wide = false, const Followed *followed = nullptr);
-    void judgeProducts(double now);
+    void judgeProducts();
     double loudestNear(double channel) const;
     void releaseWide(bool all);
     void startWide();
@@ -99,16 +99,13 @@ struct Decoder::Impl
         // Its tone over the keying detector's window: a drifting signal keyed every channel
         // it passed through meanwhile.
         std::deque<double> path;
-        // At each renewal of the keyed channels: was it keyed in lockstep with a louder track?
-        std::vector<std::pair<double, bool>> product;
+        // Renewals of the keyed channels at which it was judged, and at how many of them it
+        // keyed in lockstep with a louder track.
+        int judged = 0;
+        int inLockstep = 0;
         // A product keys with its signal as long as both last: judged over the track's life so
         // far, not over one line, which a fade of the product may hide.
-        bool isProduct() const
-        {
-            const auto yes = std::count_if(product.begin(), product.end(),
-                                           [](const auto &judged) { return judged.second; });
-            return 2 * static_cast<std::size_t>(yes) > product.size();
-        }
+        bool isProduct() const { return 2 * inLockstep > judged; }
         bool near(double hz) const
         {
             const auto [low, high] = std::minmax_element(path.begin(), path.end());
@@ -169,7 +166,7 @@ Track &Decoder::Impl::startTrack(double toneHz, double spanHz, std::int64_t from
     setup.spanHz = spanHz;
     setup.wpmHint = m_hints.wpm;
     setup.firstWide = from;
-    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, -1, {}, {}};
+    Followed followed{std::make_unique<Track>(setup), nowS(), m_hints.toneHz > 0, -1, {}, 0, 0};
     for (std::int64_t n = from; n < m_wideCount; ++n)
         followed.track->feed(m_backlog[static_cast<std::size_t>(n) & (m_backlog.size() - 1)]);
     m_tracks.push_back(std::move(followed));
@@ -269,7 +266,7 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
     for (auto &followed : m_tracks)
         if (followed.lockedS < 0 && followed.track->locked())
             followed.lockedS = now;
-    judgeProducts(now);
+    judgeProducts();
     if (m_wide) {
         const double drift = std::abs(m_wide->driftHzPerS());
         if (drift >= WideDriftHzPerS)
@@ -311,7 +308,7 @@ double Decoder::Impl::loudestNear(double channel) const
     return loudest == keyed ? m_channelizer.channelHz(channel) : m_channelizer.channelHz(loudest);
 }
 
-void Decoder::Impl::judgeProducts(double now)
+void Decoder::Impl::judgeProducts()
 {
     const auto channelOf = [this](const Followed &f) {
         return static_cast<int>(std::lround(m_channelizer.channelOf(f.track->centreHz())));
@@ -330,7 +327,8 @@ void Decoder::Impl::judgeProducts(double now)
                 product = product || m_detector.lockstep(near, d) > LockstepCorrelation;
             }
         }
-        followed.product.emplace_back(now, product);
+        ++followed.judged;
+        followed.inLockstep += product ? 1 : 0;
     }
 }
 

@@ -153,8 +153,8 @@ const std::vector<KeyingLikelihood::Ratio> &KeyingLikelihood::push(const Window 
         const bool insideMark = index >= StepsPerDit && index + StepsPerDit < m_windows.size() &&
                                 m_windows[index - StepsPerDit].power - 1 > 0.5 * local &&
                                 m_windows[index + StepsPerDit].power - 1 > 0.5 * local;
-        m_ratios.push_back(
-            {logRatio(m_windows[index], local, holes, insideMark), local, m_windows[index].at});
+        m_ratios.push_back({logRatio(m_windows[index], local, holes, insideMark), local,
+                            m_windows[index].at, m_windows[index].power});
     }
     return m_ratios;
 }

@@ -41,6 +41,7 @@ public:
         double llr = 0;   ///< nats, key down against key up
         double level = 0; ///< per-dit SNR (power ratio) of key down when it was judged
         double at = 0;    ///< Window::at
+        double power = 0; ///< Window::power
     };
 
     /// Windows kept for the signal level (12 dits) and how many of them lie after the window

@@ -135,7 +135,6 @@ struct Track::Impl
     double m_gridAt = 0; // start of the next grid window, baseband samples
     std::int64_t m_gridCount = 0;
     KeyingLikelihood m_likelihood;
-    std::deque<double> m_windowPowers; // of the windows awaiting their ratio, in order
     GapNormaliser m_gaps;
     bool m_respace = false;  // the spacing was just found wide
     double m_peakLevel = 0;  // per-dit SNR of key down lately, at its best
@@ -371,7 +370,6 @@ void Track::Impl::restartGrid(std::int64_t newest, double from)
     }
     m_gridAt = std::max(restart, 0.0);
     m_likelihood.restart();
-    m_windowPowers.clear();
     m_gaps.restart();
     m_search.restart(m_gridCount);
     m_llrCount = m_gridCount;
@@ -440,16 +438,12 @@ void Track::Impl::runGrid()
 void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
 {
     ++m_gridCount;
-    m_windowPowers.push_back(window.power);
     const auto &ratios = m_likelihood.push(window, m_dit / 4 / m_basebandRate);
     if (ratios.empty())
         return;
     for (const auto &ratio : ratios) {
-        const double power = m_windowPowers.empty() ? 0.0 : m_windowPowers.front();
-        if (!m_windowPowers.empty())
-            m_windowPowers.pop_front();
-        const bool down =
-            ratio.level >= TextLevel && ratio.llr > 0 && power - 1 > HalfFilledPower * ratio.level;
+        const bool down = ratio.level >= TextLevel && ratio.llr > 0 &&
+                          ratio.power - 1 > HalfFilledPower * ratio.level;
         m_peakLevel = std::max(ratio.level, m_peakLevel * PeakLevelDecay);
         const bool wide = m_gaps.wide();
         const bool kept = m_gaps.keep(ratio.llr, ratio.level);

@@ -49,6 +49,14 @@ private:
         QTest::keyClick(choice, Qt::Key_Down);
         QCOMPARE(chart.axis(), HistoryChart::Axis::Utc);
     }
+    // The chart on screen with the battery voltage of the two passes.
+    static void showBatteryVoltsOfTwoPasses(HistoryChart &chart, FrameStore &store)
+    {
+        corvessa::decodeBeaconText(TwoPasses, store);
+        chart.resize(650, 300);
+        chart.show();
+        chart.plotChannel(store, 2, QStringLiteral("V"));
+    }
     static QCPGraphDataContainer &points(HistoryChart &chart)
     {
         return *chart.findChild<QCustomPlot *>(QStringLiteral("MSChart1"))->graph(0)->data();
@@ -75,11 +83,8 @@ void HistoryChartTest::init()
 void HistoryChartTest::plotsTheFramesWithATimeAlongUtcWithGapsBetweenPasses()
 {
     FrameStore store;
-    corvessa::decodeBeaconText(TwoPasses, store);
     HistoryChart chart;
-    chart.resize(650, 300);
-    chart.show();
-    chart.plotChannel(store, 2, QStringLiteral("V"));
+    showBatteryVoltsOfTwoPasses(chart, store);
     QCOMPARE(points(chart).size(), 6);
     chooseUtc(chart);
 
@@ -104,11 +109,8 @@ void HistoryChartTest::plotsTheFramesWithATimeAlongUtcWithGapsBetweenPasses()
 void HistoryChartTest::hoverShowsTheFramesTime()
 {
     FrameStore store;
-    corvessa::decodeBeaconText(TwoPasses, store);
     HistoryChart chart;
-    chart.resize(650, 300);
-    chart.show();
-    chart.plotChannel(store, 2, QStringLiteral("V"));
+    showBatteryVoltsOfTwoPasses(chart, store);
     auto *plot = chart.findChild<QCustomPlot *>(QStringLiteral("MSChart1"));
     // Along the frames, a frame with a time says it.
     QPointF at(plot->xAxis->coordToPixel(2), plot->yAxis->coordToPixel(11.1));
