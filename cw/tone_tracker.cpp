@@ -39,9 +39,16 @@ constexpr int TakeOverBins = 4;
 // A locked tone's next peak is looked for this far around the prediction, beyond the spread.
 constexpr double ReachHz = 12;
 // A peak steers the drift rate only once it has held within a bin for two spectra in a row: a
-// tone keyed down does, while most lone noise peaks in a pause do not, and one would kick the
-// rate by up to 100 Hz/s and walk the tone off its signal.
+// tone keyed down does, while most lone noise peaks in a pause do not.
 constexpr int SteadySpectra = 2;
+// After this long without a peak that holds (longer than a pause between words), a lone peak is
+// no longer taken for the signal heard, and the band searched stays: noise in a long silence
+// would walk a track off its signal, onto another one, and the signal's next line would be read
+// by a track that missed its start.
+constexpr double QuietHoldS = 4;
+// After such a silence the signal is back once a peak holds this long (a dit shows in five
+// spectra); a pair of noise peaks in overlapping spectra would set the tone drifting.
+constexpr int ReturnSpectra = 4;
 // Alpha-beta gains per spectrum: the tone takes a third of an error at once; the drift rate
 // averages over some 50 spectra (well below the critically damped 0.074), as noise moves the
 // peak by a bin.
@@ -198,6 +205,8 @@ void ToneTracker::analyse(const float *frame)
                     peak = k;
             m_tone = peakFrequency(peak);
             m_rate = 0;
+            m_quietS = 0;
+            m_heardHz = m_tone;
         } else {
             m_tone = predicted;
         }
@@ -208,7 +217,12 @@ void ToneTracker::analyse(const float *frame)
     const int centre = static_cast<int>(std::lround(predicted / m_binHz));
     int peak = -1;
     float peakPower = PeakLevel;
-    for (int k = std::max(m_first, centre - reach); k <= std::min(m_last, centre + reach); ++k) {
+    // A tone coasting on a wrong rate would lose its signal: the signal is also looked for
+    // where it was last heard.
+    const int heardBin = static_cast<int>(std::lround(m_heardHz / m_binHz));
+    const int low = std::max(m_first, std::min(centre, heardBin) - reach);
+    const int high = std::min(m_last, std::max(centre, heardBin) + reach);
+    for (int k = low; k <= high; ++k) {
         const float p = m_power[static_cast<std::size_t>(k)];
         if (p > peakPower) {
             peakPower = p;
@@ -220,15 +234,20 @@ void ToneTracker::analyse(const float *frame)
                    ? m_steady + 1
                    : (peak >= 0 ? 1 : 0);
     m_steadyHz = peakHz;
+    const bool silent = m_quietS > QuietHoldS;
+    const bool steady = m_steady >= (silent ? ReturnSpectra : SteadySpectra);
+    m_quietS = steady ? 0.0 : m_quietS + dt;
     if (peak < 0) {
         // Coasting stays within the band: key up for long does not carry the tone away.
         m_tone = std::clamp(predicted, m_first * m_binHz, m_last * m_binHz);
         return;
     }
-    m_heard = true;
+    m_heard = steady || !silent;
+    if (steady)
+        m_heardHz = peakHz;
     const double error = peakHz - predicted;
     m_tone = predicted + ToneGain * error;
-    if (m_steady >= SteadySpectra)
+    if (steady)
         m_rate = std::clamp(m_rate + RateGain * error / dt, -MaxRateHzPerS, MaxRateHzPerS);
 }
 

@@ -64,6 +64,8 @@ private:
     double m_rate = 0;
     int m_steady = 0;      ///< spectra in a row with a peak near the tone, each within a bin
     double m_steadyHz = 0; ///< where the last of them was
+    double m_quietS = 0;   ///< since the last peak that held
+    double m_heardHz = 0;  ///< where it was
 };
 
 } // namespace cw
