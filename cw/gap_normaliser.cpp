@@ -49,9 +49,13 @@ bool GapNormaliser::keep(double llr, double level)
         ++m_kept;
         return true;
     }
-    // Past the first windows, keep just enough that a letter gap reads as a standard one.
+    // A gap up to a standard letter gap passes whole, one up to the letter gap measured reads
+    // as a standard letter gap (keyers space some characters the standard way amid wide ones),
+    // and what is longer keeps a share that brings word gaps near seven dits.
     const double ratio = (StandardLetterRun - IntraRun) / (m_letterRun - IntraRun);
-    const auto due = IntraRun + static_cast<int>(std::lround((m_run - IntraRun) * ratio));
+    const double beyond = std::max(0.0, m_run - m_letterRun);
+    const auto due =
+        static_cast<int>(std::lround(std::min<double>(m_run, StandardLetterRun + beyond * ratio)));
     if (m_kept >= due)
         return false;
     ++m_kept;

@@ -86,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(Spacings, GapNormaliserTest,
                          testing::Values(SpacingRow{3, 7, false}, SpacingRow{4, 9, false},
                                          SpacingRow{7, 17, true}, SpacingRow{9, 21, true}));
 
+// Amid wide spacing, characters sent with standard letter gaps keep them: a gap is never
+// shortened below a standard letter gap, or "ON" would read as "9".
+TEST(GapNormaliserTest, StandardGapsAmidWideOnesStay)
+{
+    GapNormaliser gaps;
+    std::string all;
+    normalise(gaps, keyed(7, 17, 12), all);
+    ASSERT_TRUE(gaps.wide());
+    all.clear();
+    const std::string out = normalise(gaps, keyed(3, 3, 4), all);
+    EXPECT_EQ(out, all);
+}
+
 // Weak signals are never shortened: their hard decisions are not to be trusted.
 TEST(GapNormaliserTest, WeakSignalPassesUnchanged)
 {
