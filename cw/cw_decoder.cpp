@@ -30,6 +30,9 @@ constexpr double TrackQuietS = 20;
 constexpr double BacklogS = 7;
 // More signals than this at once are not followed: each costs as much as the first.
 constexpr std::size_t MostTracks = 6;
+// A channel's power below this (-130 dB of full scale) is digital silence, not
+// noise: keying without noise is judged against it.
+constexpr float SilentChannelPower = 1e-13F;
 // Input samples beyond this magnitude (or not numbers at all) are repaired, not decoded.
 constexpr float LoudestSample = 8;
 // Input level averaging, seconds.
@@ -135,7 +138,7 @@ Decoder::Impl::Impl(double sampleRate, Hints hints)
     : m_sampleRate(sampleRate), m_hints(hints),
       m_decimator(sampleRate), m_clock{sampleRate, m_decimator.factor(), m_decimator.delay()},
       m_channelizer(m_clock.rate()),
-      m_detector(m_channelizer.channels(), m_channelizer.rowsPerSecond(), 1e-13F)
+      m_detector(m_channelizer.channels(), m_channelizer.rowsPerSecond(), SilentChannelPower)
 {
     std::size_t size = 1;
     while (static_cast<double>(size) < BacklogS * m_clock.rate())
