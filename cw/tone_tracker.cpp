@@ -41,14 +41,19 @@ constexpr double ReachHz = 12;
 // A peak steers the drift rate only once it has held within a bin for two spectra in a row: a
 // tone keyed down does, while most lone noise peaks in a pause do not.
 constexpr int SteadySpectra = 2;
-// After this long without a peak that holds (longer than a pause between words), a lone peak is
-// no longer taken for the signal heard, and the band searched stays: noise in a long silence
-// would walk a track off its signal, onto another one, and the signal's next line would be read
-// by a track that missed its start.
+// After this long without a peak that holds (longer than a pause between words), the tone no
+// longer coasts on its drift and a lone peak is no longer taken for the signal heard, so the
+// band searched stays: noise in a long silence would walk a track off its signal, onto another
+// one, and the signal's next line would be read by a track that missed its start.
 constexpr double QuietHoldS = 4;
 // After such a silence the signal is back once a peak holds this long (a dit shows in five
 // spectra); a pair of noise peaks in overlapping spectra would set the tone drifting.
 constexpr int ReturnSpectra = 4;
+// Only a peak this close to the prediction moves the drift rate: a tone drifting as fast as a low
+// pass's Doppler (100 Hz/s) strays less than half a bin between spectra, while a pair of noise
+// peaks at the edge of the reach, early in a pause, would kick the rate by 25 Hz/s and send the
+// tone coasting off its signal.
+constexpr double RateErrorBins = 1.5;
 // Alpha-beta gains per spectrum: the tone takes a third of an error at once; the drift rate
 // averages over some 50 spectra (well below the critically damped 0.074), as noise moves the
 // peak by a bin.
@@ -124,6 +129,10 @@ void ToneTracker::placeBand()
     m_last = std::max(m_first + FewestBins, static_cast<int>(std::floor(high / m_binHz)));
     m_last = std::min(m_last, m_size / 2 - 1);
     m_first = std::min(m_first, m_last - FewestBins);
+    // Evidence outside the band is not kept up to date: stale, it would take over once the band
+    // moves back over it.
+    std::fill(m_accumulated.begin(), m_accumulated.begin() + m_first, 0.0F);
+    std::fill(m_accumulated.begin() + m_last + 1, m_accumulated.end(), 0.0F);
 }
 
 double ToneTracker::peakFrequency(int bin) const
@@ -238,8 +247,10 @@ void ToneTracker::analyse(const float *frame)
     const bool steady = m_steady >= (silent ? ReturnSpectra : SteadySpectra);
     m_quietS = steady ? 0.0 : m_quietS + dt;
     if (peak < 0) {
-        // Coasting stays within the band: key up for long does not carry the tone away.
-        m_tone = std::clamp(predicted, m_first * m_binHz, m_last * m_binHz);
+        // Coasting stays within the band: key up for long does not carry the tone away, and
+        // after a long silence the tone holds.
+        if (!silent)
+            m_tone = std::clamp(predicted, m_first * m_binHz, m_last * m_binHz);
         return;
     }
     m_heard = steady || !silent;
@@ -247,7 +258,7 @@ void ToneTracker::analyse(const float *frame)
         m_heardHz = peakHz;
     const double error = peakHz - predicted;
     m_tone = predicted + ToneGain * error;
-    if (steady)
+    if (steady && std::abs(error) <= RateErrorBins * m_binHz)
         m_rate = std::clamp(m_rate + RateGain * error / dt, -MaxRateHzPerS, MaxRateHzPerS);
 }
 

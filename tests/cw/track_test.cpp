@@ -1,6 +1,7 @@
 #include "cw/track.h"
 #include "tools/siggen/beacon_signal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,11 @@ struct QuietCase
     unsigned long long seed;
     double snrDb;
 };
+
+// The band searched may move by less than a step of it, and the tone, nudged by noise peaks, by a
+// little more: the signal coming back still lies within its reach.
+constexpr double BandWanderHz = 25;
+constexpr double ToneWanderHz = 20;
 
 class TrackQuietTest : public testing::TestWithParam<QuietCase>
 {
@@ -42,10 +48,11 @@ TEST_P(TrackQuietTest, HoldsItsToneThroughSilence)
     for (std::size_t i = 0; i < signal.samples.size(); ++i) {
         track.feed(signal.samples[i]);
         if (static_cast<double>(i) / 8000 > endS && i % 800 == 0)
-            worstHz = std::max(worstHz, std::abs(track.centreHz() - 1000));
+            worstHz = std::max({worstHz, std::abs(track.centreHz() - 1000),
+                                std::abs(track.toneHz() - 1000) - ToneWanderHz});
     }
     ASSERT_TRUE(track.locked());
-    EXPECT_LT(worstHz, 25);
+    EXPECT_LT(worstHz, BandWanderHz);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TrackQuietTest,
