@@ -107,7 +107,14 @@ BeaconSearch::BeaconSearch()
     for (std::size_t s = 0; s < m_elements.size(); ++s)
         if (m_elements[s].lastMark)
             m_lastMarks.push_back(s);
-    m_paths.resize(m_elements.size() * Recent);
+    for (std::size_t s = 0; s < m_elements.size(); ++s) {
+        const auto &element = m_elements[s];
+        const std::size_t before = element.mark == 0 ? 0 : element.previousLength == 3 ? 2 : 1;
+        m_groups[before * 2 + (element.length == 3 ? 1 : 0)].push_back(s);
+    }
+    m_scores.assign(m_elements.size() * (Recent + 1), Impossible);
+    m_begun.assign(m_elements.size() * Recent, 0);
+    m_origins.resize(Begun * Positions);
     for (auto &endings : m_endings)
         endings.resize(History);
     m_llr.assign(History, 0.0f);
@@ -117,7 +124,9 @@ BeaconSearch::BeaconSearch()
 
 void BeaconSearch::restart(std::int64_t next)
 {
-    std::fill(m_paths.begin(), m_paths.end(), Path{});
+    std::fill(m_scores.begin(), m_scores.end(), Impossible);
+    std::fill(m_begun.begin(), m_begun.end(), std::uint8_t{0});
+    std::fill(m_origins.begin(), m_origins.end(), Origin{});
     std::fill(m_freePaths.begin(), m_freePaths.end(), Impossible);
     std::fill(m_background.begin(), m_background.end(), 0.0);
     for (auto &endings : m_endings)
@@ -200,10 +209,13 @@ void BeaconSearch::step(std::int64_t k)
         const std::int64_t started = k - element.length * StepsPerDit;
         if (started < m_start)
             continue;
-        const auto &path = m_paths[slot(started) * m_elements.size() + s];
+        const std::size_t at = slot(started) * m_elements.size() + s;
         auto &ending = m_endings[static_cast<std::size_t>(element.position)][historySlot(k)];
-        if (path.score > ending.score && path.line > m_floor)
-            ending = {path.score, element.character, path.begin, path.previous, path.line};
+        if (m_scores[at] > ending.score) {
+            const std::int64_t begin = started - m_begun[at];
+            const Origin &origin = originOf(begin, element.position);
+            ending = {m_scores[at], element.character, begin, origin.previous, origin.line};
+        }
     }
 
     // The background: the best reading of everything so far as plain Morse of any characters,
@@ -231,10 +243,13 @@ void BeaconSearch::step(std::int64_t k)
         start = 0; // the first steps after a restart
 
     // Best way to start each position's character at k.
-    std::array<Path, Positions> starts;
-    starts[0] = {k > m_floor ? start : Impossible, k, -1, k};
+    std::array<double, Positions> starts{};
+    Origin *origins = &m_origins[static_cast<std::size_t>(k) % Begun * Positions];
+    starts[0] = k > m_floor ? start : Impossible;
+    origins[0] = {-1, k};
     for (int p = 1; p < Positions; ++p) {
-        Path best;
+        double best = Impossible;
+        Origin bestOrigin;
         // A gap of `gap` steps, up to `shorter` steps shorter or `longer` steps longer.
         const auto consider = [&](int gap, int shorter, int longer) {
             for (int d = -longer; d <= shorter; ++d) {
@@ -242,75 +257,94 @@ void BeaconSearch::step(std::int64_t k)
                 if (end < m_start || k - end >= static_cast<std::int64_t>(History))
                     continue;
                 const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
-                if (ending.score < best.score || ending.line <= m_floor)
+                if (ending.score < best || ending.line <= m_floor)
                     continue;
                 const double score = ending.score + spacePenalty(end, k);
-                if (score > best.score)
-                    best = {score, k, end, ending.line};
+                if (score > best) {
+                    best = score;
+                    bestOrigin = {end, ending.line};
+                }
             }
         };
         consider(LetterGap, LetterSlack, LetterSlack);
         if (m_wordGapBefore[static_cast<std::size_t>(p)])
             consider(WordGap, WordSlackShort, WordSlackLong);
         starts[static_cast<std::size_t>(p)] = best;
+        origins[p] = bestOrigin;
     }
 
     const float dit = llr(k);
     const float dah = dit + llr(k + StepsPerDit) + llr(k + 2 * StepsPerDit);
     // A mark after another starts an intra gap and its slack later; the gap's window starts at
     // k - IntraGap - d whatever the length of the mark before. Per step: the gap penalties and the
-    // rows of states each offset reads (null before a restart).
+    // rows of states each offset reads (the impossible row before a restart).
     constexpr int MaxSlack = IntraSlack + 1;
     constexpr std::size_t Offsets = 2 * MaxSlack + 1;
+    const std::size_t elements = m_elements.size();
+    const double *impossibleRow = &m_scores[Recent * elements];
     std::array<double, Offsets> gaps{};
-    std::array<const Path *, Offsets> afterDit{};
-    std::array<const Path *, Offsets> afterDah{};
+    std::array<std::int64_t, Offsets> fromDit{};
+    std::array<std::int64_t, Offsets> fromDah{};
+    std::array<const double *, Offsets> afterDit{};
+    std::array<const double *, Offsets> afterDah{};
     std::array<const double *, Offsets> freeAfterDit{};
     std::array<const double *, Offsets> freeAfterDah{};
     for (int d = -MaxSlack; d <= MaxSlack; ++d) {
         const auto i = static_cast<std::size_t>(d + MaxSlack);
         gaps[i] = gapPenalty(k - IntraGap - d, 1);
-        const std::int64_t fromDit = k - (StepsPerDit + IntraGap) - d;
-        const std::int64_t fromDah = k - (3 * StepsPerDit + IntraGap) - d;
-        afterDit[i] = fromDit >= m_start ? &m_paths[slot(fromDit) * m_elements.size()] : nullptr;
-        afterDah[i] = fromDah >= m_start ? &m_paths[slot(fromDah) * m_elements.size()] : nullptr;
-        freeAfterDit[i] =
-            fromDit >= m_start ? &m_freePaths[slot(fromDit) * m_freeElements.size()] : nullptr;
-        freeAfterDah[i] =
-            fromDah >= m_start ? &m_freePaths[slot(fromDah) * m_freeElements.size()] : nullptr;
+        fromDit[i] = k - (StepsPerDit + IntraGap) - d;
+        fromDah[i] = k - (3 * StepsPerDit + IntraGap) - d;
+        afterDit[i] =
+            fromDit[i] >= m_start ? &m_scores[slot(fromDit[i]) * elements] : impossibleRow;
+        afterDah[i] =
+            fromDah[i] >= m_start ? &m_scores[slot(fromDah[i]) * elements] : impossibleRow;
+        freeAfterDit[i] = fromDit[i] >= m_start
+                              ? &m_freePaths[slot(fromDit[i]) * m_freeElements.size()]
+                              : nullptr;
+        freeAfterDah[i] = fromDah[i] >= m_start
+                              ? &m_freePaths[slot(fromDah[i]) * m_freeElements.size()]
+                              : nullptr;
     }
-    for (std::size_t s = 0; s < m_elements.size(); ++s) {
-        const auto &element = m_elements[s];
-        Path best;
-        if (element.mark == 0) {
-            best = starts[static_cast<std::size_t>(element.position)];
-            if (element.position > 0)
-                best.begin = k;
-        } else {
-            const int slack = slackAfter(element.previousLength);
-            const auto &rows = element.previousLength == 3 ? afterDah : afterDit;
-            const Path *chosen = nullptr;
-            for (int d = -slack; d <= slack; ++d) {
-                const auto i = static_cast<std::size_t>(d + MaxSlack);
-                if (rows[i] == nullptr)
-                    continue;
-                const Path &path = rows[i][s - 1];
-                const double score = path.score + gaps[i];
-                if (score > best.score && path.line > m_floor) {
-                    chosen = &path;
-                    best.score = score;
+    double *scores = &m_scores[here * elements];
+    std::uint8_t *begun = &m_begun[here * elements];
+    const auto addMark = [](double score, float mark) {
+        return score > Impossible / 2 ? score + static_cast<double>(mark) : score;
+    };
+    // Marks that start a character.
+    for (const bool isDah : {false, true})
+        for (const std::size_t s : m_groups[isDah ? 1 : 0]) {
+            const auto position = static_cast<std::size_t>(m_elements[s].position);
+            scores[s] = addMark(starts[position], isDah ? dah : dit);
+            begun[s] = 0;
+        }
+    // Marks after a dit or a dah: the best of the states the previous mark reached within the
+    // slack. Paths of lines before the floor are impossible already (raiseFloor).
+    const auto follow = [&]<int Slack>(const std::vector<std::size_t> &group,
+                                       const std::array<const double *, Offsets> &rows,
+                                       const std::array<std::int64_t, Offsets> &from, float mark) {
+        for (const std::size_t s : group) {
+            double best = Impossible;
+            std::size_t chosen = Offsets;
+            for (std::size_t i = MaxSlack - Slack; i <= MaxSlack + Slack; ++i) {
+                const double score = rows[i][s - 1] + gaps[i];
+                if (score > best) {
+                    best = score;
+                    chosen = i;
                 }
             }
-            if (chosen != nullptr) {
-                const double score = best.score;
-                best = *chosen;
-                best.score = score;
-            }
+            scores[s] = addMark(best, mark);
+            // Within a character, so less than Begun steps.
+            begun[s] =
+                chosen < Offsets
+                    ? static_cast<std::uint8_t>(m_begun[slot(from[chosen]) * elements + s - 1] +
+                                                (k - from[chosen]))
+                    : std::uint8_t{0};
         }
-        if (best.score > Impossible / 2)
-            best.score += static_cast<double>(element.length == 3 ? dah : dit);
-        m_paths[here * m_elements.size() + s] = best;
-    }
+    };
+    follow.operator()<slackAfter(1)>(m_groups[2], afterDit, fromDit, dit);
+    follow.operator()<slackAfter(1)>(m_groups[3], afterDit, fromDit, dah);
+    follow.operator()<slackAfter(3)>(m_groups[4], afterDah, fromDah, dit);
+    follow.operator()<slackAfter(3)>(m_groups[5], afterDah, fromDah, dah);
 
     for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
         const auto &element = m_freeElements[s];
@@ -576,6 +610,20 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
     release(std::move(candidate));
 }
 
+void BeaconSearch::raiseFloor(std::int64_t floor)
+{
+    m_floor = floor;
+    // The rows hold the steps up to the last one run.
+    for (std::int64_t k = std::max(m_start, m_stepped - static_cast<std::int64_t>(Recent));
+         k < m_stepped; ++k) {
+        const std::size_t row = static_cast<std::size_t>(k) % Recent * m_elements.size();
+        for (std::size_t s = 0; s < m_elements.size(); ++s)
+            if (m_scores[row + s] > Impossible &&
+                originOf(k - m_begun[row + s], m_elements[s].position).line <= m_floor)
+                m_scores[row + s] = Impossible;
+    }
+}
+
 void BeaconSearch::release(BeaconCandidate candidate)
 {
     const auto sure = [](const BeaconCandidate &c) {
@@ -587,7 +635,7 @@ void BeaconSearch::release(BeaconCandidate candidate)
         if (m_pending && !overlaps)
             m_decided.push_back(*m_pending);
         m_pending.reset();
-        m_floor = candidate.last;
+        raiseFloor(candidate.last);
         m_decided.push_back(std::move(candidate));
         return;
     }
