@@ -495,16 +495,17 @@ std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
         ++begin;
     if (begin > end + WordGap + WordSlack)
         return -1;
+    const auto isSeparator = [](char text) { return text == '=' || text == '+'; };
     double separator = -1e30;
-    double other = -1e30;
-    for (const auto &symbol : MorseCode::symbols()) {
-        const double score = localScore(symbol.code, begin, -1, SeparatorAfter);
-        if (symbol.text == '=' || symbol.text == '+')
-            separator = std::max(separator, score);
-        else
-            other = std::max(other, score);
-    }
-    return separator > other + SeparatorMargin ? begin : -1;
+    for (const auto &symbol : MorseCode::symbols())
+        if (isSeparator(symbol.text))
+            separator = std::max(separator, localScore(symbol.code, begin, -1, SeparatorAfter));
+    // Most keying reads as something else: stop at the first character that reads about as well.
+    for (const auto &symbol : MorseCode::symbols())
+        if (!isSeparator(symbol.text) &&
+            !(separator > localScore(symbol.code, begin, -1, SeparatorAfter) + SeparatorMargin))
+            return -1;
+    return begin;
 }
 
 bool BeaconSearch::beatsPartial(std::int64_t end) const
@@ -545,11 +546,9 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         at = ending.previous;
     }
 
-    const std::int64_t separator = separatorAfter(end);
     // Each character against every Morse character at the same place.
     double confidence = 1;
     bool clear = true;
-    bool identifier = true;
     std::string text;
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
@@ -557,38 +556,36 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         // The last character is compared with longer ones too (a lost final dit), but none may
         // reach into a separator that follows the line.
         const std::int64_t next =
-            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separator;
+            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separatorAfter(end);
         const double own = localScore(MorseCode::code(chosen), begin, next);
+        // No character at all: a mark read into a word gap (say an E where the key was up)
+        // beats every other character but must also beat the key staying up.
+        const double silent = own - silence(MorseCode::code(chosen), begin, next);
+        // The identifier comes first: most candidates in noise end at its first unsure
+        // character, and need not be compared further.
+        const bool inIdentifier = p < 6;
+        if (inIdentifier && silent < IdentifierMargin)
+            return;
         double others = 0;
         double closest = 1e30;
         for (const auto &symbol : MorseCode::symbols()) {
             if (symbol.text == chosen)
                 continue;
             const double margin = own - localScore(symbol.code, begin, next);
+            if (inIdentifier && margin < IdentifierMargin)
+                return;
             closest = std::min(closest, margin);
             others += std::exp(-std::min(margin, 50.0));
         }
-        {
-            // No character at all: a mark read into a word gap (say an E where the key was up)
-            // beats every other character but must also beat the key staying up.
-            const double margin = own - silence(MorseCode::code(chosen), begin, next);
-            closest = std::min(closest, margin);
-            others += std::exp(-std::min(margin, 50.0));
-        }
+        closest = std::min(closest, silent);
+        others += std::exp(-std::min(silent, 50.0));
         confidence *= 1.0 / (1.0 + others);
         if (closest < MinMargin)
             clear = false;
-        if (p < 6 && closest < IdentifierMargin) {
-            identifier = false;
-            break; // the identifier comes first: most candidates in noise end here
-        }
         if (p == 6 || (p > 6 && p % 2 == 0))
             text += ' ';
         text += closest < UnsureMargin ? '?' : chosen;
     }
-    if (!identifier)
-        return; // not a beacon line at all: noise or other traffic
-
     // A line that reads clearly must also be about the best reading of its stretch as plain
     // Morse (else it is another text cut into beacon characters).
     // Timing jitter costs the line a little against the freer background, in proportion to its
