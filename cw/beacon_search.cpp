@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -561,10 +562,13 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         // No character at all: a mark read into a word gap (say an E where the key was up)
         // beats every other character but must also beat the key staying up.
         const double silent = own - silence(MorseCode::code(chosen), begin, next);
-        // The identifier comes first: most candidates in noise end at its first unsure
-        // character, and need not be compared further.
-        const bool inIdentifier = p < 6;
-        if (inIdentifier && silent < IdentifierMargin)
+        // Below this margin the candidate is dropped whatever the rest reads, and need not be
+        // compared further: the identifier comes first (most candidates in noise end at its first
+        // unsure character), and a line only taken clear is dropped at its first unclear one.
+        const double enough = clearOnly ? MinMargin
+                              : p < 6   ? IdentifierMargin
+                                        : -std::numeric_limits<double>::infinity();
+        if (silent < enough)
             return;
         double others = 0;
         double closest = 1e30;
@@ -572,7 +576,7 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
             if (symbol.text == chosen)
                 continue;
             const double margin = own - localScore(symbol.code, begin, next);
-            if (inIdentifier && margin < IdentifierMargin)
+            if (margin < enough)
                 return;
             closest = std::min(closest, margin);
             others += std::exp(-std::min(margin, 50.0));
@@ -580,6 +584,8 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         closest = std::min(closest, silent);
         others += std::exp(-std::min(silent, 50.0));
         confidence *= 1.0 / (1.0 + others);
+        if (clearOnly && confidence < MinConfidence)
+            return;
         if (closest < MinMargin)
             clear = false;
         if (p == 6 || (p > 6 && p % 2 == 0))
