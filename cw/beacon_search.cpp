@@ -104,6 +104,12 @@ BeaconSearch::BeaconSearch()
                 {0, c, e, length, previous, e + 1 == static_cast<int>(symbol.code.size())});
         }
     }
+    m_symbolsByCode.resize(MorseCode::symbols().size());
+    for (std::size_t i = 0; i < m_symbolsByCode.size(); ++i)
+        m_symbolsByCode[i] = i;
+    std::sort(m_symbolsByCode.begin(), m_symbolsByCode.end(), [](std::size_t a, std::size_t b) {
+        return MorseCode::symbols()[a].code < MorseCode::symbols()[b].code;
+    });
     m_freePaths.assign(m_freeElements.size() * Recent, Impossible);
     for (std::size_t s = 0; s < m_elements.size(); ++s)
         if (m_elements[s].lastMark)
@@ -405,63 +411,84 @@ void BeaconSearch::step(std::int64_t k)
     }
 }
 
-double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next,
-                                int after) const
+std::vector<double> BeaconSearch::localScores(std::int64_t begin, std::int64_t next,
+                                              int after) const
 {
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
-    // against it. A character too long to leave a letter gap is impossible here.
-    constexpr int Spread = 8;
-    std::array<double, 2 * Spread + 1> score{};
-    std::array<double, 2 * Spread + 1> following{};
-    score.fill(-1e30);
+    // against it. A character too long to leave a letter gap is impossible here. In code order
+    // each character reads on from the marks it shares with the one before.
+    const auto symbols = MorseCode::symbols();
+    std::vector<double> scores(symbols.size());
+    std::array<Reading, 8> readings{}; // [marks read]: longer than any code
+    readings[0].score.fill(-1e30);
     for (int o = -IntraSlack; o <= IntraSlack; ++o)
-        score[static_cast<std::size_t>(o + Spread)] = 0;
-    std::int64_t nominal = begin;
-    int previous = 0;
-    for (std::size_t e = 0; e < code.size(); ++e) {
-        const int length = code[e] == '-' ? 3 : 1;
-        const std::int64_t previousNominal = nominal;
-        if (e > 0)
-            nominal += previous * StepsPerDit + IntraGap;
-        following.fill(-1e30);
-        for (int o = -Spread; o <= Spread; ++o) {
-            double carried = -1e30;
-            const int slack = e > 0 ? slackAfter(previous) : 0;
-            for (int d = -slack; d <= slack; ++d) {
-                const int from = o - d;
-                if (from < -Spread || from > Spread)
-                    continue;
-                // Key-down evidence in the gap inside the character counts against it, as in
-                // the search: else a dah reads as well as two dits (T as I) and every such pair
-                // of characters keeps a small margin however strong the signal.
-                const double gap =
-                    e > 0 ? static_cast<double>(std::min(
-                                0.0f, -llr(previousNominal + from + previous * StepsPerDit)))
-                          : 0.0;
-                carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)] + gap);
-            }
-            if (carried > -1e29)
-                following[static_cast<std::size_t>(o + Spread)] =
-                    carried + static_cast<double>(markScore(nominal + o, length));
-        }
-        score = following;
-        previous = length;
+        readings[0].score[static_cast<std::size_t>(o + Reading::Spread)] = 0;
+    readings[0].nominal = begin;
+    std::string_view last;
+    for (const std::size_t index : m_symbolsByCode) {
+        const std::string_view code = symbols[index].code;
+        const auto shared = static_cast<std::size_t>(
+            std::mismatch(code.begin(), code.end(), last.begin(), last.end()).first - code.begin());
+        for (std::size_t e = shared; e < code.size(); ++e)
+            readings[e + 1] = readOn(readings[e], code[e] == '-' ? 3 : 1);
+        scores[index] = readEnd(readings[code.size()], next, after);
+        last = code;
     }
-    const std::int64_t end = nominal + previous * StepsPerDit;
+    return scores;
+}
+
+BeaconSearch::Reading BeaconSearch::readOn(const Reading &reading, int length) const
+{
+    constexpr int Spread = Reading::Spread;
+    const int previous = reading.previous;
+    Reading following;
+    following.score.fill(-1e30);
+    following.nominal =
+        previous > 0 ? reading.nominal + previous * StepsPerDit + IntraGap : reading.nominal;
+    following.previous = length;
+    for (int o = -Spread; o <= Spread; ++o) {
+        double carried = -1e30;
+        const int slack = previous > 0 ? slackAfter(previous) : 0;
+        for (int d = -slack; d <= slack; ++d) {
+            const int from = o - d;
+            if (from < -Spread || from > Spread)
+                continue;
+            // Key-down evidence in the gap inside the character counts against it, as in the
+            // search: else a dah reads as well as two dits (T as I) and every such pair of
+            // characters keeps a small margin however strong the signal.
+            const double gap =
+                previous > 0 ? static_cast<double>(std::min(
+                                   0.0f, -llr(reading.nominal + from + previous * StepsPerDit)))
+                             : 0.0;
+            carried =
+                std::max(carried, reading.score[static_cast<std::size_t>(from + Spread)] + gap);
+        }
+        if (carried > -1e29)
+            following.score[static_cast<std::size_t>(o + Spread)] =
+                carried + static_cast<double>(markScore(following.nominal + o, length));
+    }
+    return following;
+}
+
+double BeaconSearch::readEnd(const Reading &reading, std::int64_t next, int after) const
+{
+    constexpr int Spread = Reading::Spread;
+    const std::int64_t end = reading.nominal + reading.previous * StepsPerDit;
     double best = -1e30;
     for (int o = -Spread; o <= Spread; ++o) {
+        const double score = reading.score[static_cast<std::size_t>(o + Spread)];
         // Impossible: too long to leave a letter gap before the next character, or reaching past
         // the evidence in so far.
-        if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            (next >= 0 && end + o + LetterGap - LetterSlack > next) || end + o + after > m_pushed)
+        if (score < -1e29 || (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
+            end + o + after > m_pushed)
             continue;
         // Without a next character: `after` steps of key up follow.
         const std::int64_t until = next >= 0 ? next : end + o + after;
         double gap = 0;
         for (std::int64_t w = end + o; w + StepsPerDit <= until; w += StepsPerDit)
             gap += static_cast<double>(std::min(0.0f, -llr(w)));
-        best = std::max(best, score[static_cast<std::size_t>(o + Spread)] + gap);
+        best = std::max(best, score + gap);
     }
     return best;
 }
@@ -496,17 +523,17 @@ std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
         ++begin;
     if (begin > end + WordGap + WordSlack)
         return -1;
-    const auto isSeparator = [](char text) { return text == '=' || text == '+'; };
+    const auto symbols = MorseCode::symbols();
+    const std::vector<double> scores = localScores(begin, -1, SeparatorAfter);
     double separator = -1e30;
-    for (const auto &symbol : MorseCode::symbols())
-        if (isSeparator(symbol.text))
-            separator = std::max(separator, localScore(symbol.code, begin, -1, SeparatorAfter));
-    // Most keying reads as something else: stop at the first character that reads about as well.
-    for (const auto &symbol : MorseCode::symbols())
-        if (!isSeparator(symbol.text) &&
-            !(separator > localScore(symbol.code, begin, -1, SeparatorAfter) + SeparatorMargin))
-            return -1;
-    return begin;
+    double other = -1e30;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (symbols[i].text == '=' || symbols[i].text == '+')
+            separator = std::max(separator, scores[i]);
+        else
+            other = std::max(other, scores[i]);
+    }
+    return separator > other + SeparatorMargin ? begin : -1;
 }
 
 bool BeaconSearch::beatsPartial(std::int64_t end) const
@@ -558,7 +585,13 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         // reach into a separator that follows the line.
         const std::int64_t next =
             p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separatorAfter(end);
-        const double own = localScore(MorseCode::code(chosen), begin, next);
+        const std::vector<double> scores = localScores(begin, next);
+        const auto symbols = MorseCode::symbols();
+        const auto chosenAt = static_cast<std::size_t>(
+            std::find_if(symbols.begin(), symbols.end(),
+                         [chosen](const MorseSymbol &symbol) { return symbol.text == chosen; }) -
+            symbols.begin());
+        const double own = scores[chosenAt];
         // No character at all: a mark read into a word gap (say an E where the key was up)
         // beats every other character but must also beat the key staying up.
         const double silent = own - silence(MorseCode::code(chosen), begin, next);
@@ -572,10 +605,10 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
             return;
         double others = 0;
         double closest = 1e30;
-        for (const auto &symbol : MorseCode::symbols()) {
-            if (symbol.text == chosen)
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            if (i == chosenAt)
                 continue;
-            const double margin = own - localScore(symbol.code, begin, next);
+            const double margin = own - scores[i];
             if (margin < enough)
                 return;
             closest = std::min(closest, margin);

@@ -107,10 +107,22 @@ private:
     /// Whether the line ending at `end` reads clearly better than any line cut short after a byte
     /// pair ending there.
     bool beatsPartial(std::int64_t end) const;
-    /// A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
-    /// follow, a letter gap unless told).
-    double localScore(std::string_view code, std::int64_t begin, std::int64_t next,
-                      int after = 3 * 4) const;
+    /// Every Morse character (in MorseCode::symbols() order) read from `begin`, the next one
+    /// starting at `next` (-1: `after` steps of key up follow, a letter gap unless told).
+    std::vector<double> localScores(std::int64_t begin, std::int64_t next, int after = 3 * 4) const;
+    /// A character's first marks read from a start free by a quarter dit each side: the best score
+    /// per start of its last mark, from -Spread to +Spread steps off the nominal start.
+    struct Reading
+    {
+        static constexpr int Spread = 8;
+        std::array<double, 2 * Spread + 1> score{};
+        std::int64_t nominal = 0; ///< nominal start of the last mark
+        int previous = 0;         ///< length of the last mark in dits, 0 before the first
+    };
+    /// `reading` and one more mark of `length` dits.
+    Reading readOn(const Reading &reading, int length) const;
+    /// The character read in `reading` followed by key up until `next` (or for `after` steps).
+    double readEnd(const Reading &reading, std::int64_t next, int after) const;
     /// The same stretch read as key up throughout.
     double silence(std::string_view code, std::int64_t begin, std::int64_t next) const;
     bool quiet(std::int64_t from, int dits) const;
@@ -125,6 +137,8 @@ private:
     /// length, so that each group runs without a branch per element.
     std::array<std::vector<std::size_t>, 6> m_groups;
     std::vector<Element> m_freeElements; ///< every Morse character, for the free explanation
+    /// Morse characters by code, so that characters sharing their first marks read them once.
+    std::vector<std::size_t> m_symbolsByCode;
     std::vector<double> m_freePaths;
     /// Scores of the line's states, [step % Recent * elements + element]: a step's states
     /// together; a last row of impossible ones stands for the steps before a restart.
