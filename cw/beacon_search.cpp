@@ -326,18 +326,21 @@ void BeaconSearch::step(std::int64_t k)
         }
     // Marks after a dit or a dah: the best of the states the previous mark reached within the
     // slack. Paths of lines before the floor are impossible already (raiseFloor).
+    // Rows and gaps are taken by value: local copies stay in registers while the rows are written.
     const auto follow = [&]<int Slack>(const std::vector<std::size_t> &group,
-                                       const std::array<const double *, Offsets> &rows,
-                                       const std::array<std::int64_t, Offsets> &from, float mark) {
+                                       const std::array<const double *, Offsets> rows,
+                                       const std::array<std::int64_t, Offsets> &from, float mark,
+                                       const std::array<double, Offsets> penalties) {
         for (const std::size_t s : group) {
             double best = Impossible;
             std::size_t chosen = Offsets;
+#pragma GCC unroll 8
             for (std::size_t i = MaxSlack - Slack; i <= MaxSlack + Slack; ++i) {
-                const double score = rows[i][s - 1] + gaps[i];
-                if (score > best) {
-                    best = score;
-                    chosen = i;
-                }
+                const double score = rows[i][s - 1] + penalties[i];
+                // The first best offset, without a branch (which of them wins is as good as
+                // random).
+                chosen = score > best ? i : chosen;
+                best = std::max(best, score);
             }
             scores[s] = addMark(best, mark);
             // Within a character, so less than Begun steps.
@@ -348,10 +351,10 @@ void BeaconSearch::step(std::int64_t k)
                     : std::uint8_t{0};
         }
     };
-    follow.operator()<slackAfter(1)>(m_groups[2], afterDit, fromDit, dit);
-    follow.operator()<slackAfter(1)>(m_groups[3], afterDit, fromDit, dah);
-    follow.operator()<slackAfter(3)>(m_groups[4], afterDah, fromDah, dit);
-    follow.operator()<slackAfter(3)>(m_groups[5], afterDah, fromDah, dah);
+    follow.operator()<slackAfter(1)>(m_groups[2], afterDit, fromDit, dit, gaps);
+    follow.operator()<slackAfter(1)>(m_groups[3], afterDit, fromDit, dah, gaps);
+    follow.operator()<slackAfter(3)>(m_groups[4], afterDah, fromDah, dit, gaps);
+    follow.operator()<slackAfter(3)>(m_groups[5], afterDah, fromDah, dah, gaps);
 
     for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
         const auto &element = m_freeElements[s];
