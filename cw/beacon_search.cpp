@@ -110,14 +110,20 @@ BeaconSearch::BeaconSearch()
     std::sort(m_symbolsByCode.begin(), m_symbolsByCode.end(), [](std::size_t a, std::size_t b) {
         return MorseCode::symbols()[a].code < MorseCode::symbols()[b].code;
     });
-    m_freePaths.assign(m_freeElements.size() * Recent, Impossible);
+    m_freePaths.assign(m_freeElements.size() * (Recent + 1), Impossible);
     for (std::size_t s = 0; s < m_elements.size(); ++s)
         if (m_elements[s].lastMark)
             m_lastMarks.push_back(s);
-    for (std::size_t s = 0; s < m_elements.size(); ++s) {
-        const auto &element = m_elements[s];
+    const auto group = [](const Element &element) {
         const std::size_t before = element.mark == 0 ? 0 : element.previousLength == 3 ? 2 : 1;
-        m_groups[before * 2 + (element.length == 3 ? 1 : 0)].push_back(s);
+        return before * 2 + (element.length == 3 ? 1 : 0);
+    };
+    for (std::size_t s = 0; s < m_elements.size(); ++s)
+        m_groups[group(m_elements[s])].push_back(s);
+    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
+        m_freeGroups[group(m_freeElements[s])].push_back(s);
+        if (m_freeElements[s].lastMark)
+            m_freeLastMarks.push_back(s);
     }
     m_scores.assign(m_elements.size() * (Recent + 1), Impossible);
     m_begun.assign(m_elements.size() * Recent, 0);
@@ -228,10 +234,9 @@ void BeaconSearch::step(std::int64_t k)
     // The background: the best reading of everything so far as plain Morse of any characters,
     // ending key up at k. Key-down evidence it leaves unread counts against it.
     double freeEnd = Impossible;
-    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
-        const auto &element = m_freeElements[s];
-        const std::int64_t started = k - element.length * StepsPerDit;
-        if (element.lastMark && started >= m_start)
+    for (const std::size_t s : m_freeLastMarks) {
+        const std::int64_t started = k - m_freeElements[s].length * StepsPerDit;
+        if (started >= m_start)
             freeEnd = std::max(freeEnd, m_freePaths[slot(started) * m_freeElements.size() + s]);
     }
     const double idle =
@@ -289,6 +294,7 @@ void BeaconSearch::step(std::int64_t k)
     constexpr std::size_t Offsets = 2 * MaxSlack + 1;
     const std::size_t elements = m_elements.size();
     const double *impossibleRow = &m_scores[Recent * elements];
+    const double *impossibleFreeRow = &m_freePaths[Recent * m_freeElements.size()];
     std::array<double, Offsets> gaps{};
     std::array<std::int64_t, Offsets> fromDit{};
     std::array<std::int64_t, Offsets> fromDah{};
@@ -307,10 +313,10 @@ void BeaconSearch::step(std::int64_t k)
             fromDah[i] >= m_start ? &m_scores[slot(fromDah[i]) * elements] : impossibleRow;
         freeAfterDit[i] = fromDit[i] >= m_start
                               ? &m_freePaths[slot(fromDit[i]) * m_freeElements.size()]
-                              : nullptr;
+                              : impossibleFreeRow;
         freeAfterDah[i] = fromDah[i] >= m_start
                               ? &m_freePaths[slot(fromDah[i]) * m_freeElements.size()]
-                              : nullptr;
+                              : impossibleFreeRow;
     }
     double *scores = &m_scores[here * elements];
     std::uint8_t *begun = &m_begun[here * elements];
@@ -356,24 +362,27 @@ void BeaconSearch::step(std::int64_t k)
     follow.operator()<slackAfter(3)>(m_groups[4], afterDah, fromDah, dit, gaps);
     follow.operator()<slackAfter(3)>(m_groups[5], afterDah, fromDah, dah, gaps);
 
-    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
-        const auto &element = m_freeElements[s];
-        double best = Impossible;
-        if (element.mark == 0) {
-            best = start;
-        } else {
-            const int slack = slackAfter(element.previousLength);
-            const auto &rows = element.previousLength == 3 ? freeAfterDah : freeAfterDit;
-            for (int d = -slack; d <= slack; ++d) {
-                const auto i = static_cast<std::size_t>(d + MaxSlack);
-                if (rows[i] != nullptr)
-                    best = std::max(best, rows[i][s - 1] + gaps[i]);
-            }
+    // The background's marks the same way, by score alone.
+    double *freeScores = &m_freePaths[here * m_freeElements.size()];
+    for (const bool isDah : {false, true})
+        for (const std::size_t s : m_freeGroups[isDah ? 1 : 0])
+            freeScores[s] = addMark(start, isDah ? dah : dit);
+    const auto freeFollow = [&]<int Slack>(const std::vector<std::size_t> &group,
+                                           const std::array<const double *, Offsets> rows,
+                                           float mark,
+                                           const std::array<double, Offsets> penalties) {
+        for (const std::size_t s : group) {
+            double best = Impossible;
+#pragma GCC unroll 8
+            for (std::size_t i = MaxSlack - Slack; i <= MaxSlack + Slack; ++i)
+                best = std::max(best, rows[i][s - 1] + penalties[i]);
+            freeScores[s] = addMark(best, mark);
         }
-        if (best > Impossible / 2)
-            best += static_cast<double>(element.length == 3 ? dah : dit);
-        m_freePaths[here * m_freeElements.size() + s] = best;
-    }
+    };
+    freeFollow.operator()<slackAfter(1)>(m_freeGroups[2], freeAfterDit, dit, gaps);
+    freeFollow.operator()<slackAfter(1)>(m_freeGroups[3], freeAfterDit, dah, gaps);
+    freeFollow.operator()<slackAfter(3)>(m_freeGroups[4], freeAfterDah, dit, gaps);
+    freeFollow.operator()<slackAfter(3)>(m_freeGroups[5], freeAfterDah, dah, gaps);
 
     // Lines that ended a while ago, once the key-up after them is in: followed by a long pause,
     // or (later, when it is complete) by a separator BT or AR between word gaps. A clear line goes

@@ -139,7 +139,9 @@ private:
     std::vector<Element> m_freeElements; ///< every Morse character, for the free explanation
     /// Morse characters by code, so that characters sharing their first marks read them once.
     std::vector<std::size_t> m_symbolsByCode;
-    std::vector<double> m_freePaths;
+    std::array<std::vector<std::size_t>, 6> m_freeGroups; ///< as m_groups
+    std::vector<std::size_t> m_freeLastMarks;
+    std::vector<double> m_freePaths; ///< as m_scores, for m_freeElements
     /// Scores of the line's states, [step % Recent * elements + element]: a step's states
     /// together; a last row of impossible ones stands for the steps before a restart.
     std::vector<double> m_scores;
