@@ -337,9 +337,17 @@ void BeaconSearch::step(std::int64_t k)
                                        const std::array<const double *, Offsets> rows,
                                        const std::array<std::int64_t, Offsets> &from, float mark,
                                        const std::array<double, Offsets> penalties) {
+        // Per offset: its row's steps since their characters began, and its age.
+        std::array<const std::uint8_t *, Offsets> befores{};
+        std::array<std::uint8_t, Offsets> ages{};
+        for (std::size_t i = 0; i < Offsets; ++i) {
+            befores[i] = &m_begun[slot(std::max(from[i], m_start)) * elements];
+            ages[i] = static_cast<std::uint8_t>(k - from[i]);
+        }
         for (const std::size_t s : group) {
             double best = Impossible;
-            std::size_t chosen = Offsets;
+            // Where an impossible state came from does not matter.
+            std::size_t chosen = MaxSlack;
 #pragma GCC unroll 8
             for (std::size_t i = MaxSlack - Slack; i <= MaxSlack + Slack; ++i) {
                 const double score = rows[i][s - 1] + penalties[i];
@@ -350,11 +358,7 @@ void BeaconSearch::step(std::int64_t k)
             }
             scores[s] = addMark(best, mark);
             // Within a character, so less than Begun steps.
-            begun[s] =
-                chosen < Offsets
-                    ? static_cast<std::uint8_t>(m_begun[slot(from[chosen]) * elements + s - 1] +
-                                                (k - from[chosen]))
-                    : std::uint8_t{0};
+            begun[s] = static_cast<std::uint8_t>(befores[chosen][s - 1] + ages[chosen]);
         }
     };
     follow.operator()<slackAfter(1)>(m_groups[2], afterDit, fromDit, dit, gaps);
