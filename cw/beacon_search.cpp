@@ -215,19 +215,33 @@ void BeaconSearch::step(std::int64_t k)
     const std::size_t here = slot(k);
 
     // Characters ending at k: their last mark started a mark length earlier.
-    for (int p = 0; p < Positions; ++p)
-        m_endings[static_cast<std::size_t>(p)][historySlot(k)] = Ending{};
-    for (const std::size_t s : m_lastMarks) {
-        const auto &element = m_elements[s];
-        const std::int64_t started = k - element.length * StepsPerDit;
-        if (started < m_start)
-            continue;
-        const std::size_t at = slot(started) * m_elements.size() + s;
-        auto &ending = m_endings[static_cast<std::size_t>(element.position)][historySlot(k)];
-        if (m_scores[at] > ending.score) {
-            const std::int64_t begin = started - m_begun[at];
-            const Origin &origin = originOf(begin, element.position);
-            ending = {m_scores[at], element.character, begin, origin.previous, origin.line};
+    std::array<Ending *, Positions> endings{};
+    for (std::size_t p = 0; p < Positions; ++p) {
+        endings[p] = &m_endings[p][historySlot(k)];
+        *endings[p] = Ending{};
+    }
+    {
+        // Rows of the states where a dit and a dah started (impossible before a restart).
+        const std::size_t elements = m_elements.size();
+        const std::int64_t startedDit = k - StepsPerDit;
+        const std::int64_t startedDah = k - 3 * StepsPerDit;
+        const double *ditScores = startedDit >= m_start ? &m_scores[slot(startedDit) * elements]
+                                                        : &m_scores[Recent * elements];
+        const double *dahScores = startedDah >= m_start ? &m_scores[slot(startedDah) * elements]
+                                                        : &m_scores[Recent * elements];
+        const std::uint8_t *ditBegun = &m_begun[slot(startedDit) * elements];
+        const std::uint8_t *dahBegun = &m_begun[slot(startedDah) * elements];
+        for (const std::size_t s : m_lastMarks) {
+            const auto &element = m_elements[s];
+            const bool dah = element.length == 3;
+            const double score = (dah ? dahScores : ditScores)[s];
+            Ending &ending = *endings[static_cast<std::size_t>(element.position)];
+            if (score > ending.score) {
+                const std::int64_t begin =
+                    (dah ? startedDah : startedDit) - (dah ? dahBegun : ditBegun)[s];
+                const Origin &origin = originOf(begin, element.position);
+                ending = {score, element.character, begin, origin.previous, origin.line};
+            }
         }
     }
 
@@ -254,7 +268,14 @@ void BeaconSearch::step(std::int64_t k)
     if (start < Impossible / 2)
         start = 0; // the first steps after a restart
 
-    // Best way to start each position's character at k.
+    // Best way to start each position's character at k. The key-down evidence in the space
+    // before it, per step the previous character may have ended at (k - end): the same for every
+    // position.
+    constexpr int LongestSpace = WordGap + WordSlackLong;
+    std::array<double, LongestSpace + 1> spaces{};
+    for (int back = LetterGap - LetterSlack; back <= LongestSpace; ++back)
+        if (k - back >= m_start)
+            spaces[static_cast<std::size_t>(back)] = spacePenalty(k - back, k);
     std::array<double, Positions> starts{};
     Origin *origins = &m_origins[static_cast<std::size_t>(k) % Begun * Positions];
     starts[0] = k > m_floor ? start : Impossible;
@@ -271,7 +292,7 @@ void BeaconSearch::step(std::int64_t k)
                 const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
                 if (ending.score < best || ending.line <= m_floor)
                     continue;
-                const double score = ending.score + spacePenalty(end, k);
+                const double score = ending.score + spaces[static_cast<std::size_t>(k - end)];
                 if (score > best) {
                     best = score;
                     bestOrigin = {end, ending.line};
