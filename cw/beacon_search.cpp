@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -103,11 +104,30 @@ BeaconSearch::BeaconSearch()
                 {0, c, e, length, previous, e + 1 == static_cast<int>(symbol.code.size())});
         }
     }
-    m_freePaths.assign(m_freeElements.size() * Recent, Impossible);
+    m_symbolsByCode.resize(MorseCode::symbols().size());
+    for (std::size_t i = 0; i < m_symbolsByCode.size(); ++i)
+        m_symbolsByCode[i] = i;
+    std::sort(m_symbolsByCode.begin(), m_symbolsByCode.end(), [](std::size_t a, std::size_t b) {
+        return MorseCode::symbols()[a].code < MorseCode::symbols()[b].code;
+    });
+    m_freePaths.assign(m_freeElements.size() * (Recent + 1), Impossible);
     for (std::size_t s = 0; s < m_elements.size(); ++s)
         if (m_elements[s].lastMark)
             m_lastMarks.push_back(s);
-    m_paths.resize(m_elements.size() * Recent);
+    const auto group = [](const Element &element) {
+        const std::size_t before = element.mark == 0 ? 0 : element.previousLength == 3 ? 2 : 1;
+        return before * 2 + (element.length == 3 ? 1 : 0);
+    };
+    for (std::size_t s = 0; s < m_elements.size(); ++s)
+        m_groups[group(m_elements[s])].push_back(s);
+    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
+        m_freeGroups[group(m_freeElements[s])].push_back(s);
+        if (m_freeElements[s].lastMark)
+            m_freeLastMarks.push_back(s);
+    }
+    m_scores.assign(m_elements.size() * (Recent + 1), Impossible);
+    m_begun.assign(m_elements.size() * Recent, 0);
+    m_origins.resize(Begun * Positions);
     for (auto &endings : m_endings)
         endings.resize(History);
     m_llr.assign(History, 0.0f);
@@ -117,7 +137,9 @@ BeaconSearch::BeaconSearch()
 
 void BeaconSearch::restart(std::int64_t next)
 {
-    std::fill(m_paths.begin(), m_paths.end(), Path{});
+    std::fill(m_scores.begin(), m_scores.end(), Impossible);
+    std::fill(m_begun.begin(), m_begun.end(), std::uint8_t{0});
+    std::fill(m_origins.begin(), m_origins.end(), Origin{});
     std::fill(m_freePaths.begin(), m_freePaths.end(), Impossible);
     std::fill(m_background.begin(), m_background.end(), 0.0);
     for (auto &endings : m_endings)
@@ -193,26 +215,42 @@ void BeaconSearch::step(std::int64_t k)
     const std::size_t here = slot(k);
 
     // Characters ending at k: their last mark started a mark length earlier.
-    for (int p = 0; p < Positions; ++p)
-        m_endings[static_cast<std::size_t>(p)][historySlot(k)] = Ending{};
-    for (const std::size_t s : m_lastMarks) {
-        const auto &element = m_elements[s];
-        const std::int64_t started = k - element.length * StepsPerDit;
-        if (started < m_start)
-            continue;
-        const auto &path = m_paths[slot(started) * m_elements.size() + s];
-        auto &ending = m_endings[static_cast<std::size_t>(element.position)][historySlot(k)];
-        if (path.score > ending.score && path.line > m_floor)
-            ending = {path.score, element.character, path.begin, path.previous, path.line};
+    std::array<Ending *, Positions> endings{};
+    for (std::size_t p = 0; p < Positions; ++p) {
+        endings[p] = &m_endings[p][historySlot(k)];
+        *endings[p] = Ending{};
+    }
+    {
+        // Rows of the states where a dit and a dah started (impossible before a restart).
+        const std::size_t elements = m_elements.size();
+        const std::int64_t startedDit = k - StepsPerDit;
+        const std::int64_t startedDah = k - 3 * StepsPerDit;
+        const double *ditScores = startedDit >= m_start ? &m_scores[slot(startedDit) * elements]
+                                                        : &m_scores[Recent * elements];
+        const double *dahScores = startedDah >= m_start ? &m_scores[slot(startedDah) * elements]
+                                                        : &m_scores[Recent * elements];
+        const std::uint8_t *ditBegun = &m_begun[slot(startedDit) * elements];
+        const std::uint8_t *dahBegun = &m_begun[slot(startedDah) * elements];
+        for (const std::size_t s : m_lastMarks) {
+            const auto &element = m_elements[s];
+            const bool dah = element.length == 3;
+            const double score = (dah ? dahScores : ditScores)[s];
+            Ending &ending = *endings[static_cast<std::size_t>(element.position)];
+            if (score > ending.score) {
+                const std::int64_t begin =
+                    (dah ? startedDah : startedDit) - (dah ? dahBegun : ditBegun)[s];
+                const Origin &origin = originOf(begin, element.position);
+                ending = {score, element.character, begin, origin.previous, origin.line};
+            }
+        }
     }
 
     // The background: the best reading of everything so far as plain Morse of any characters,
     // ending key up at k. Key-down evidence it leaves unread counts against it.
     double freeEnd = Impossible;
-    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
-        const auto &element = m_freeElements[s];
-        const std::int64_t started = k - element.length * StepsPerDit;
-        if (element.lastMark && started >= m_start)
+    for (const std::size_t s : m_freeLastMarks) {
+        const std::int64_t started = k - m_freeElements[s].length * StepsPerDit;
+        if (started >= m_start)
             freeEnd = std::max(freeEnd, m_freePaths[slot(started) * m_freeElements.size() + s]);
     }
     const double idle =
@@ -230,11 +268,21 @@ void BeaconSearch::step(std::int64_t k)
     if (start < Impossible / 2)
         start = 0; // the first steps after a restart
 
-    // Best way to start each position's character at k.
-    std::array<Path, Positions> starts;
-    starts[0] = {k > m_floor ? start : Impossible, k, -1, k};
+    // Best way to start each position's character at k. The key-down evidence in the space
+    // before it, per step the previous character may have ended at (k - end): the same for every
+    // position.
+    constexpr int LongestSpace = WordGap + WordSlackLong;
+    std::array<double, LongestSpace + 1> spaces{};
+    for (int back = LetterGap - LetterSlack; back <= LongestSpace; ++back)
+        if (k - back >= m_start)
+            spaces[static_cast<std::size_t>(back)] = spacePenalty(k - back, k);
+    std::array<double, Positions> starts{};
+    Origin *origins = &m_origins[static_cast<std::size_t>(k) % Begun * Positions];
+    starts[0] = k > m_floor ? start : Impossible;
+    origins[0] = {-1, k};
     for (int p = 1; p < Positions; ++p) {
-        Path best;
+        double best = Impossible;
+        Origin bestOrigin;
         // A gap of `gap` steps, up to `shorter` steps shorter or `longer` steps longer.
         const auto consider = [&](int gap, int shorter, int longer) {
             for (int d = -longer; d <= shorter; ++d) {
@@ -242,94 +290,124 @@ void BeaconSearch::step(std::int64_t k)
                 if (end < m_start || k - end >= static_cast<std::int64_t>(History))
                     continue;
                 const auto &ending = m_endings[static_cast<std::size_t>(p - 1)][historySlot(end)];
-                if (ending.score < best.score || ending.line <= m_floor)
+                if (ending.score < best || ending.line <= m_floor)
                     continue;
-                const double score = ending.score + spacePenalty(end, k);
-                if (score > best.score)
-                    best = {score, k, end, ending.line};
+                const double score = ending.score + spaces[static_cast<std::size_t>(k - end)];
+                if (score > best) {
+                    best = score;
+                    bestOrigin = {end, ending.line};
+                }
             }
         };
         consider(LetterGap, LetterSlack, LetterSlack);
         if (m_wordGapBefore[static_cast<std::size_t>(p)])
             consider(WordGap, WordSlackShort, WordSlackLong);
         starts[static_cast<std::size_t>(p)] = best;
+        origins[p] = bestOrigin;
     }
 
     const float dit = llr(k);
     const float dah = dit + llr(k + StepsPerDit) + llr(k + 2 * StepsPerDit);
     // A mark after another starts an intra gap and its slack later; the gap's window starts at
     // k - IntraGap - d whatever the length of the mark before. Per step: the gap penalties and the
-    // rows of states each offset reads (null before a restart).
+    // rows of states each offset reads (the impossible row before a restart).
     constexpr int MaxSlack = IntraSlack + 1;
     constexpr std::size_t Offsets = 2 * MaxSlack + 1;
+    const std::size_t elements = m_elements.size();
+    const double *impossibleRow = &m_scores[Recent * elements];
+    const double *impossibleFreeRow = &m_freePaths[Recent * m_freeElements.size()];
     std::array<double, Offsets> gaps{};
-    std::array<const Path *, Offsets> afterDit{};
-    std::array<const Path *, Offsets> afterDah{};
+    std::array<std::int64_t, Offsets> fromDit{};
+    std::array<std::int64_t, Offsets> fromDah{};
+    std::array<const double *, Offsets> afterDit{};
+    std::array<const double *, Offsets> afterDah{};
     std::array<const double *, Offsets> freeAfterDit{};
     std::array<const double *, Offsets> freeAfterDah{};
     for (int d = -MaxSlack; d <= MaxSlack; ++d) {
         const auto i = static_cast<std::size_t>(d + MaxSlack);
         gaps[i] = gapPenalty(k - IntraGap - d, 1);
-        const std::int64_t fromDit = k - (StepsPerDit + IntraGap) - d;
-        const std::int64_t fromDah = k - (3 * StepsPerDit + IntraGap) - d;
-        afterDit[i] = fromDit >= m_start ? &m_paths[slot(fromDit) * m_elements.size()] : nullptr;
-        afterDah[i] = fromDah >= m_start ? &m_paths[slot(fromDah) * m_elements.size()] : nullptr;
-        freeAfterDit[i] =
-            fromDit >= m_start ? &m_freePaths[slot(fromDit) * m_freeElements.size()] : nullptr;
-        freeAfterDah[i] =
-            fromDah >= m_start ? &m_freePaths[slot(fromDah) * m_freeElements.size()] : nullptr;
+        fromDit[i] = k - (StepsPerDit + IntraGap) - d;
+        fromDah[i] = k - (3 * StepsPerDit + IntraGap) - d;
+        afterDit[i] =
+            fromDit[i] >= m_start ? &m_scores[slot(fromDit[i]) * elements] : impossibleRow;
+        afterDah[i] =
+            fromDah[i] >= m_start ? &m_scores[slot(fromDah[i]) * elements] : impossibleRow;
+        freeAfterDit[i] = fromDit[i] >= m_start
+                              ? &m_freePaths[slot(fromDit[i]) * m_freeElements.size()]
+                              : impossibleFreeRow;
+        freeAfterDah[i] = fromDah[i] >= m_start
+                              ? &m_freePaths[slot(fromDah[i]) * m_freeElements.size()]
+                              : impossibleFreeRow;
     }
-    for (std::size_t s = 0; s < m_elements.size(); ++s) {
-        const auto &element = m_elements[s];
-        Path best;
-        if (element.mark == 0) {
-            best = starts[static_cast<std::size_t>(element.position)];
-            if (element.position > 0)
-                best.begin = k;
-        } else {
-            const int slack = slackAfter(element.previousLength);
-            const auto &rows = element.previousLength == 3 ? afterDah : afterDit;
-            const Path *chosen = nullptr;
-            for (int d = -slack; d <= slack; ++d) {
-                const auto i = static_cast<std::size_t>(d + MaxSlack);
-                if (rows[i] == nullptr)
-                    continue;
-                const Path &path = rows[i][s - 1];
-                const double score = path.score + gaps[i];
-                if (score > best.score && path.line > m_floor) {
-                    chosen = &path;
-                    best.score = score;
-                }
-            }
-            if (chosen != nullptr) {
-                const double score = best.score;
-                best = *chosen;
-                best.score = score;
-            }
+    double *scores = &m_scores[here * elements];
+    std::uint8_t *begun = &m_begun[here * elements];
+    const auto addMark = [](double score, float mark) {
+        return score > Impossible / 2 ? score + static_cast<double>(mark) : score;
+    };
+    // Marks that start a character.
+    for (const bool isDah : {false, true})
+        for (const std::size_t s : m_groups[isDah ? 1 : 0]) {
+            const auto position = static_cast<std::size_t>(m_elements[s].position);
+            scores[s] = addMark(starts[position], isDah ? dah : dit);
+            begun[s] = 0;
         }
-        if (best.score > Impossible / 2)
-            best.score += static_cast<double>(element.length == 3 ? dah : dit);
-        m_paths[here * m_elements.size() + s] = best;
-    }
+    // Marks after a dit or a dah: the best of the states the previous mark reached within the
+    // slack. Paths of lines before the floor are impossible already (raiseFloor).
+    // Rows and gaps are taken by value: local copies stay in registers while the rows are written.
+    const auto follow = [&]<int Slack>(const std::vector<std::size_t> &group,
+                                       const std::array<const double *, Offsets> rows,
+                                       const std::array<std::int64_t, Offsets> &from, float mark,
+                                       const std::array<double, Offsets> penalties) {
+        // Per offset: its row's steps since their characters began, and its age.
+        std::array<const std::uint8_t *, Offsets> befores{};
+        std::array<std::uint8_t, Offsets> ages{};
+        for (std::size_t i = 0; i < Offsets; ++i) {
+            befores[i] = &m_begun[slot(std::max(from[i], m_start)) * elements];
+            ages[i] = static_cast<std::uint8_t>(k - from[i]);
+        }
+        for (const std::size_t s : group) {
+            double best = Impossible;
+            // Where an impossible state came from does not matter.
+            std::size_t chosen = MaxSlack;
+#pragma GCC unroll 8
+            for (std::size_t i = MaxSlack - Slack; i <= MaxSlack + Slack; ++i) {
+                const double score = rows[i][s - 1] + penalties[i];
+                // The first best offset, without a branch (which of them wins is as good as
+                // random).
+                chosen = score > best ? i : chosen;
+                best = std::max(best, score);
+            }
+            scores[s] = addMark(best, mark);
+            // Within a character, so less than Begun steps.
+            begun[s] = static_cast<std::uint8_t>(befores[chosen][s - 1] + ages[chosen]);
+        }
+    };
+    follow.operator()<slackAfter(1)>(m_groups[2], afterDit, fromDit, dit, gaps);
+    follow.operator()<slackAfter(1)>(m_groups[3], afterDit, fromDit, dah, gaps);
+    follow.operator()<slackAfter(3)>(m_groups[4], afterDah, fromDah, dit, gaps);
+    follow.operator()<slackAfter(3)>(m_groups[5], afterDah, fromDah, dah, gaps);
 
-    for (std::size_t s = 0; s < m_freeElements.size(); ++s) {
-        const auto &element = m_freeElements[s];
-        double best = Impossible;
-        if (element.mark == 0) {
-            best = start;
-        } else {
-            const int slack = slackAfter(element.previousLength);
-            const auto &rows = element.previousLength == 3 ? freeAfterDah : freeAfterDit;
-            for (int d = -slack; d <= slack; ++d) {
-                const auto i = static_cast<std::size_t>(d + MaxSlack);
-                if (rows[i] != nullptr)
-                    best = std::max(best, rows[i][s - 1] + gaps[i]);
-            }
+    // The background's marks the same way, by score alone.
+    double *freeScores = &m_freePaths[here * m_freeElements.size()];
+    for (const bool isDah : {false, true})
+        for (const std::size_t s : m_freeGroups[isDah ? 1 : 0])
+            freeScores[s] = addMark(start, isDah ? dah : dit);
+    const auto freeFollow = [&]<int Slack>(const std::vector<std::size_t> &group,
+                                           const std::array<const double *, Offsets> rows,
+                                           float mark,
+                                           const std::array<double, Offsets> penalties) {
+        for (const std::size_t s : group) {
+            double best = Impossible;
+#pragma GCC unroll 8
+            for (std::size_t i = MaxSlack - Slack; i <= MaxSlack + Slack; ++i)
+                best = std::max(best, rows[i][s - 1] + penalties[i]);
+            freeScores[s] = addMark(best, mark);
         }
-        if (best > Impossible / 2)
-            best += static_cast<double>(element.length == 3 ? dah : dit);
-        m_freePaths[here * m_freeElements.size() + s] = best;
-    }
+    };
+    freeFollow.operator()<slackAfter(1)>(m_freeGroups[2], freeAfterDit, dit, gaps);
+    freeFollow.operator()<slackAfter(1)>(m_freeGroups[3], freeAfterDit, dah, gaps);
+    freeFollow.operator()<slackAfter(3)>(m_freeGroups[4], freeAfterDah, dit, gaps);
+    freeFollow.operator()<slackAfter(3)>(m_freeGroups[5], freeAfterDah, dah, gaps);
 
     // Lines that ended a while ago, once the key-up after them is in: followed by a long pause,
     // or (later, when it is complete) by a separator BT or AR between word gaps. A clear line goes
@@ -370,63 +448,84 @@ void BeaconSearch::step(std::int64_t k)
     }
 }
 
-double BeaconSearch::localScore(std::string_view code, std::int64_t begin, std::int64_t next,
-                                int after) const
+std::vector<double> BeaconSearch::localScores(std::int64_t begin, std::int64_t next,
+                                              int after) const
 {
     // The character's marks from `begin`, each start free by a quarter dit more than the last,
     // then key up until the next character starts at `next`: any key-down evidence there counts
-    // against it. A character too long to leave a letter gap is impossible here.
-    constexpr int Spread = 8;
-    std::array<double, 2 * Spread + 1> score{};
-    std::array<double, 2 * Spread + 1> following{};
-    score.fill(-1e30);
+    // against it. A character too long to leave a letter gap is impossible here. In code order
+    // each character reads on from the marks it shares with the one before.
+    const auto symbols = MorseCode::symbols();
+    std::vector<double> scores(symbols.size());
+    std::array<Reading, 8> readings{}; // [marks read]: longer than any code
+    readings[0].score.fill(-1e30);
     for (int o = -IntraSlack; o <= IntraSlack; ++o)
-        score[static_cast<std::size_t>(o + Spread)] = 0;
-    std::int64_t nominal = begin;
-    int previous = 0;
-    for (std::size_t e = 0; e < code.size(); ++e) {
-        const int length = code[e] == '-' ? 3 : 1;
-        const std::int64_t previousNominal = nominal;
-        if (e > 0)
-            nominal += previous * StepsPerDit + IntraGap;
-        following.fill(-1e30);
-        for (int o = -Spread; o <= Spread; ++o) {
-            double carried = -1e30;
-            const int slack = e > 0 ? slackAfter(previous) : 0;
-            for (int d = -slack; d <= slack; ++d) {
-                const int from = o - d;
-                if (from < -Spread || from > Spread)
-                    continue;
-                // Key-down evidence in the gap inside the character counts against it, as in
-                // the search: else a dah reads as well as two dits (T as I) and every such pair
-                // of characters keeps a small margin however strong the signal.
-                const double gap =
-                    e > 0 ? static_cast<double>(std::min(
-                                0.0f, -llr(previousNominal + from + previous * StepsPerDit)))
-                          : 0.0;
-                carried = std::max(carried, score[static_cast<std::size_t>(from + Spread)] + gap);
-            }
-            if (carried > -1e29)
-                following[static_cast<std::size_t>(o + Spread)] =
-                    carried + static_cast<double>(markScore(nominal + o, length));
-        }
-        score = following;
-        previous = length;
+        readings[0].score[static_cast<std::size_t>(o + Reading::Spread)] = 0;
+    readings[0].nominal = begin;
+    std::string_view last;
+    for (const std::size_t index : m_symbolsByCode) {
+        const std::string_view code = symbols[index].code;
+        const auto shared = static_cast<std::size_t>(
+            std::mismatch(code.begin(), code.end(), last.begin(), last.end()).first - code.begin());
+        for (std::size_t e = shared; e < code.size(); ++e)
+            readings[e + 1] = readOn(readings[e], code[e] == '-' ? 3 : 1);
+        scores[index] = readEnd(readings[code.size()], next, after);
+        last = code;
     }
-    const std::int64_t end = nominal + previous * StepsPerDit;
+    return scores;
+}
+
+BeaconSearch::Reading BeaconSearch::readOn(const Reading &reading, int length) const
+{
+    constexpr int Spread = Reading::Spread;
+    const int previous = reading.previous;
+    Reading following;
+    following.score.fill(-1e30);
+    following.nominal =
+        previous > 0 ? reading.nominal + previous * StepsPerDit + IntraGap : reading.nominal;
+    following.previous = length;
+    for (int o = -Spread; o <= Spread; ++o) {
+        double carried = -1e30;
+        const int slack = previous > 0 ? slackAfter(previous) : 0;
+        for (int d = -slack; d <= slack; ++d) {
+            const int from = o - d;
+            if (from < -Spread || from > Spread)
+                continue;
+            // Key-down evidence in the gap inside the character counts against it, as in the
+            // search: else a dah reads as well as two dits (T as I) and every such pair of
+            // characters keeps a small margin however strong the signal.
+            const double gap =
+                previous > 0 ? static_cast<double>(std::min(
+                                   0.0f, -llr(reading.nominal + from + previous * StepsPerDit)))
+                             : 0.0;
+            carried =
+                std::max(carried, reading.score[static_cast<std::size_t>(from + Spread)] + gap);
+        }
+        if (carried > -1e29)
+            following.score[static_cast<std::size_t>(o + Spread)] =
+                carried + static_cast<double>(markScore(following.nominal + o, length));
+    }
+    return following;
+}
+
+double BeaconSearch::readEnd(const Reading &reading, std::int64_t next, int after) const
+{
+    constexpr int Spread = Reading::Spread;
+    const std::int64_t end = reading.nominal + reading.previous * StepsPerDit;
     double best = -1e30;
     for (int o = -Spread; o <= Spread; ++o) {
+        const double score = reading.score[static_cast<std::size_t>(o + Spread)];
         // Impossible: too long to leave a letter gap before the next character, or reaching past
         // the evidence in so far.
-        if (score[static_cast<std::size_t>(o + Spread)] < -1e29 ||
-            (next >= 0 && end + o + LetterGap - LetterSlack > next) || end + o + after > m_pushed)
+        if (score < -1e29 || (next >= 0 && end + o + LetterGap - LetterSlack > next) ||
+            end + o + after > m_pushed)
             continue;
         // Without a next character: `after` steps of key up follow.
         const std::int64_t until = next >= 0 ? next : end + o + after;
         double gap = 0;
         for (std::int64_t w = end + o; w + StepsPerDit <= until; w += StepsPerDit)
             gap += static_cast<double>(std::min(0.0f, -llr(w)));
-        best = std::max(best, score[static_cast<std::size_t>(o + Spread)] + gap);
+        best = std::max(best, score + gap);
     }
     return best;
 }
@@ -461,14 +560,15 @@ std::int64_t BeaconSearch::separatorAfter(std::int64_t end) const
         ++begin;
     if (begin > end + WordGap + WordSlack)
         return -1;
+    const auto symbols = MorseCode::symbols();
+    const std::vector<double> scores = localScores(begin, -1, SeparatorAfter);
     double separator = -1e30;
     double other = -1e30;
-    for (const auto &symbol : MorseCode::symbols()) {
-        const double score = localScore(symbol.code, begin, -1, SeparatorAfter);
-        if (symbol.text == '=' || symbol.text == '+')
-            separator = std::max(separator, score);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (symbols[i].text == '=' || symbols[i].text == '+')
+            separator = std::max(separator, scores[i]);
         else
-            other = std::max(other, score);
+            other = std::max(other, scores[i]);
     }
     return separator > other + SeparatorMargin ? begin : -1;
 }
@@ -511,11 +611,9 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         at = ending.previous;
     }
 
-    const std::int64_t separator = separatorAfter(end);
     // Each character against every Morse character at the same place.
     double confidence = 1;
     bool clear = true;
-    bool identifier = true;
     std::string text;
     for (int p = 0; p < Positions; ++p) {
         const char chosen = chars[static_cast<std::size_t>(p)];
@@ -523,38 +621,47 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         // The last character is compared with longer ones too (a lost final dit), but none may
         // reach into a separator that follows the line.
         const std::int64_t next =
-            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separator;
-        const double own = localScore(MorseCode::code(chosen), begin, next);
+            p + 1 < Positions ? begins[static_cast<std::size_t>(p + 1)] : separatorAfter(end);
+        const std::vector<double> scores = localScores(begin, next);
+        const auto symbols = MorseCode::symbols();
+        const auto chosenAt = static_cast<std::size_t>(
+            std::find_if(symbols.begin(), symbols.end(),
+                         [chosen](const MorseSymbol &symbol) { return symbol.text == chosen; }) -
+            symbols.begin());
+        const double own = scores[chosenAt];
+        // No character at all: a mark read into a word gap (say an E where the key was up)
+        // beats every other character but must also beat the key staying up.
+        const double silent = own - silence(MorseCode::code(chosen), begin, next);
+        // Below this margin the candidate is dropped whatever the rest reads, and need not be
+        // compared further: the identifier comes first (most candidates in noise end at its first
+        // unsure character), and a line only taken clear is dropped at its first unclear one.
+        const double enough = clearOnly ? MinMargin
+                              : p < 6   ? IdentifierMargin
+                                        : -std::numeric_limits<double>::infinity();
+        if (silent < enough)
+            return;
         double others = 0;
         double closest = 1e30;
-        for (const auto &symbol : MorseCode::symbols()) {
-            if (symbol.text == chosen)
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            if (i == chosenAt)
                 continue;
-            const double margin = own - localScore(symbol.code, begin, next);
+            const double margin = own - scores[i];
+            if (margin < enough)
+                return;
             closest = std::min(closest, margin);
             others += std::exp(-std::min(margin, 50.0));
         }
-        {
-            // No character at all: a mark read into a word gap (say an E where the key was up)
-            // beats every other character but must also beat the key staying up.
-            const double margin = own - silence(MorseCode::code(chosen), begin, next);
-            closest = std::min(closest, margin);
-            others += std::exp(-std::min(margin, 50.0));
-        }
+        closest = std::min(closest, silent);
+        others += std::exp(-std::min(silent, 50.0));
         confidence *= 1.0 / (1.0 + others);
+        if (clearOnly && confidence < MinConfidence)
+            return;
         if (closest < MinMargin)
             clear = false;
-        if (p < 6 && closest < IdentifierMargin) {
-            identifier = false;
-            break; // the identifier comes first: most candidates in noise end here
-        }
         if (p == 6 || (p > 6 && p % 2 == 0))
             text += ' ';
         text += closest < UnsureMargin ? '?' : chosen;
     }
-    if (!identifier)
-        return; // not a beacon line at all: noise or other traffic
-
     // A line that reads clearly must also be about the best reading of its stretch as plain
     // Morse (else it is another text cut into beacon characters).
     // Timing jitter costs the line a little against the freer background, in proportion to its
@@ -576,6 +683,20 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
     release(std::move(candidate));
 }
 
+void BeaconSearch::raiseFloor(std::int64_t floor)
+{
+    m_floor = floor;
+    // The rows hold the steps up to the last one run.
+    for (std::int64_t k = std::max(m_start, m_stepped - static_cast<std::int64_t>(Recent));
+         k < m_stepped; ++k) {
+        const std::size_t row = static_cast<std::size_t>(k) % Recent * m_elements.size();
+        for (std::size_t s = 0; s < m_elements.size(); ++s)
+            if (m_scores[row + s] > Impossible &&
+                originOf(k - m_begun[row + s], m_elements[s].position).line <= m_floor)
+                m_scores[row + s] = Impossible;
+    }
+}
+
 void BeaconSearch::release(BeaconCandidate candidate)
 {
     const auto sure = [](const BeaconCandidate &c) {
@@ -587,7 +708,7 @@ void BeaconSearch::release(BeaconCandidate candidate)
         if (m_pending && !overlaps)
             m_decided.push_back(*m_pending);
         m_pending.reset();
-        m_floor = candidate.last;
+        raiseFloor(candidate.last);
         m_decided.push_back(std::move(candidate));
         return;
     }

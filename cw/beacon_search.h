@@ -49,7 +49,8 @@ public:
 private:
     static constexpr int Positions = static_cast<int>(corvessa::BeaconLineLength);
     static constexpr std::size_t History = 4096; ///< steps kept: longer than any line
-    static constexpr std::size_t Recent = 64;    ///< steps kept per element state
+    /// Steps kept per element state: a mark reads states up to five dits and a quarter back.
+    static constexpr std::size_t Recent = 32;
     static constexpr double Impossible = -1e300;
 
     struct Element
@@ -61,13 +62,14 @@ private:
         int previousLength;
         bool lastMark;
     };
-    struct Path
+    /// Where a character starting at a step comes from.
+    struct Origin
     {
-        double score = Impossible;
-        std::int64_t begin = 0;    ///< step where the character (or the line) started
         std::int64_t previous = 0; ///< step where the previous character ended
         std::int64_t line = 0;     ///< step where the line started
     };
+    /// Steps the origins of character starts are kept: longer than any character (five dahs).
+    static constexpr std::size_t Begun = 128;
     struct Ending
     {
         double score = Impossible;
@@ -87,21 +89,40 @@ private:
     {
         return m_background[static_cast<std::size_t>(step) % History];
     }
+    const Origin &originOf(std::int64_t begin, int position) const
+    {
+        return m_origins[static_cast<std::size_t>(begin) % Begun * Positions +
+                         static_cast<std::size_t>(position)];
+    }
     float markScore(std::int64_t begin, int length) const;
     double gapPenalty(std::int64_t begin, int dits) const;
     /// Key-down evidence in a space between characters from `begin` to the next mark at `next`.
     double spacePenalty(std::int64_t begin, std::int64_t next) const;
     void step(std::int64_t k);
+    /// Drops the paths of lines that start before the floor, so that the search need not check.
+    void raiseFloor(std::int64_t floor);
     /// Judges the best line ending at `end`; with `clearOnly` a doubtful one is dropped.
     void decide(std::int64_t end, bool clearOnly);
     void release(BeaconCandidate candidate);
     /// Whether the line ending at `end` reads clearly better than any line cut short after a byte
     /// pair ending there.
     bool beatsPartial(std::int64_t end) const;
-    /// A character read from `begin`, the next one starting at `next` (-1: `after` steps of key up
-    /// follow, a letter gap unless told).
-    double localScore(std::string_view code, std::int64_t begin, std::int64_t next,
-                      int after = 3 * 4) const;
+    /// Every Morse character (in MorseCode::symbols() order) read from `begin`, the next one
+    /// starting at `next` (-1: `after` steps of key up follow, a letter gap unless told).
+    std::vector<double> localScores(std::int64_t begin, std::int64_t next, int after = 3 * 4) const;
+    /// A character's first marks read from a start free by a quarter dit each side: the best score
+    /// per start of its last mark, from -Spread to +Spread steps off the nominal start.
+    struct Reading
+    {
+        static constexpr int Spread = 8;
+        std::array<double, 2 * Spread + 1> score{};
+        std::int64_t nominal = 0; ///< nominal start of the last mark
+        int previous = 0;         ///< length of the last mark in dits, 0 before the first
+    };
+    /// `reading` and one more mark of `length` dits.
+    Reading readOn(const Reading &reading, int length) const;
+    /// The character read in `reading` followed by key up until `next` (or for `after` steps).
+    double readEnd(const Reading &reading, std::int64_t next, int after) const;
     /// The same stretch read as key up throughout.
     double silence(std::string_view code, std::int64_t begin, std::int64_t next) const;
     bool quiet(std::int64_t from, int dits) const;
@@ -112,9 +133,22 @@ private:
     std::array<bool, Positions> m_wordGapBefore{};
     std::vector<Element> m_elements;
     std::vector<std::size_t> m_lastMarks; ///< elements that end a character
-    std::vector<Element> m_freeElements;  ///< every Morse character, for the free explanation
-    std::vector<double> m_freePaths;
-    std::vector<Path> m_paths; ///< [step % Recent * elements + element]: a step's states together
+    /// Elements by what comes before them (a character's start, a dit or a dah) and their own
+    /// length, so that each group runs without a branch per element.
+    std::array<std::vector<std::size_t>, 6> m_groups;
+    std::vector<Element> m_freeElements; ///< every Morse character, for the free explanation
+    /// Morse characters by code, so that characters sharing their first marks read them once.
+    std::vector<std::size_t> m_symbolsByCode;
+    std::array<std::vector<std::size_t>, 6> m_freeGroups; ///< as m_groups
+    std::vector<std::size_t> m_freeLastMarks;
+    std::vector<double> m_freePaths; ///< as m_scores, for m_freeElements
+    /// Scores of the line's states, [step % Recent * elements + element]: a step's states
+    /// together; a last row of impossible ones stands for the steps before a restart.
+    std::vector<double> m_scores;
+    /// Beside m_scores (without its last row): steps since the state's character started. Where
+    /// its line and the previous character lie is kept once per start, in m_origins.
+    std::vector<std::uint8_t> m_begun;
+    std::vector<Origin> m_origins;                        ///< [step % Begun * Positions + position]
     std::array<std::vector<Ending>, Positions> m_endings; ///< [position][step % History]
     std::vector<float> m_llr;
     std::vector<double> m_keyDown;

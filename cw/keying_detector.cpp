@@ -72,6 +72,7 @@ KeyingDetector::KeyingDetector(int channels, double rowsPerSecond, float floorPo
 {
     m_history.assign(m_rows * static_cast<std::size_t>(channels), 0);
     m_counts.assign(static_cast<std::size_t>(channels) * Steps, 0);
+    m_lowest.assign(static_cast<std::size_t>(channels), 0);
 }
 
 bool KeyingDetector::push(std::span<const float> row)
@@ -85,6 +86,11 @@ bool KeyingDetector::push(std::span<const float> row)
         const auto step = static_cast<std::uint16_t>(stepOf(c < row.size() ? row[c] : 0.0F));
         m_history[at + c] = step;
         ++counts[step];
+        // Quantiles are counted from the lowest step that holds a row, far above the bottom.
+        int &lowest = m_lowest[c];
+        lowest = std::min(lowest, static_cast<int>(step));
+        while (counts[lowest] == 0)
+            ++lowest;
     }
     ++m_pushed;
     if (m_pushed % m_every != 0 || m_pushed < m_every * RenewalsBeforeFirst)
@@ -137,7 +143,7 @@ int KeyingDetector::stepAt(std::size_t channel, double quantile) const
     const auto *counts = &m_counts[channel * Steps];
     const auto rank = static_cast<std::size_t>(quantile * static_cast<double>(filled - 1));
     std::size_t seen = 0;
-    for (int step = 0; step < Steps; ++step) {
+    for (int step = m_lowest[channel]; step < Steps; ++step) {
         seen += counts[step];
         if (seen > rank)
             return step;

@@ -55,6 +55,7 @@ private:
     /// the window's rows fell on each step: quantiles without sorting.
     std::vector<std::uint16_t> m_history;
     std::vector<std::uint16_t> m_counts; ///< [channel][step]
+    std::vector<int> m_lowest;           ///< [channel]: no step below holds a row
     std::size_t m_pushed = 0;
     std::vector<double> m_lengths;
     std::vector<KeyedChannel> m_keyed;

@@ -73,7 +73,8 @@ void SpeedEstimator::estimate()
     double bestCost = std::numeric_limits<double>::max();
     for (double dit = m_shortest; dit <= m_longest; dit *= DitStep) {
         double total = 0;
-        for (std::size_t i = 0; i < m_count; ++i) {
+        // Costs only add up: a dit whose partial cost reaches the best one's cannot win.
+        for (std::size_t i = 0; i < m_count && total < bestCost; ++i) {
             total += cost(m_lengths[i], dit, MarkMultiples);
             if (m_periods[i] > 0 && m_periods[i] < LongestPeriodDits * dit)
                 total += PeriodWeight * cost(m_periods[i], dit, PeriodMultiples);
