@@ -50,6 +50,15 @@ constexpr double ClickLevel = 3e-3;
 constexpr int ClickReachBins = 13;
 // A leak of a signal into its neighbours lies within the window's main lobe (3 bins).
 constexpr int MainLobeBins = 3;
+// A receiver's AGC sets the gain of the whole band from its loudest signal: the noise drops
+// while a strong station keys down and rises again over the release time in its gaps, so every
+// channel of noise keys as that station's inverse, by 10 dB and more when it is strong. The
+// band's floor, the median channel of a row (noise wherever fewer than half the channels hold a
+// signal), moves with that gain alone; each row is scaled by the floor's slow average over its
+// own, so the noise stays level and a channel keys only by what it holds. Over a hundred
+// channels the median scatters by well under a dB from row to row.
+constexpr double FloorQuantile = 0.5;
+constexpr double FloorTimeS = 4;
 
 int stepOf(float power)
 {
@@ -74,15 +83,35 @@ KeyingDetector::KeyingDetector(int channels, double rowsPerSecond, float floorPo
     m_counts.assign(static_cast<std::size_t>(channels) * Steps, 0);
 }
 
+double KeyingDetector::gainOf(std::span<const float> row)
+{
+    m_sorted.assign(row.begin(), row.end());
+    if (m_sorted.empty())
+        return 1;
+    const auto middle =
+        m_sorted.begin() +
+        static_cast<std::ptrdiff_t>(FloorQuantile * static_cast<double>(m_sorted.size() - 1));
+    std::nth_element(m_sorted.begin(), middle, m_sorted.end());
+    // Without noise (digital silence, a clean generator) there is no floor to read a gain from.
+    const auto floor = static_cast<double>(*middle);
+    if (!(floor > static_cast<double>(m_floorPower)))
+        return 1;
+    const double db = 10 * std::log10(floor);
+    m_floorDb =
+        m_floorDb <= BottomDb ? db : m_floorDb + (db - m_floorDb) / (FloorTimeS * m_rowsPerSecond);
+    return std::pow(10.0, (m_floorDb - db) / 10);
+}
+
 bool KeyingDetector::push(std::span<const float> row)
 {
     const auto channels = static_cast<std::size_t>(m_channels);
     const std::size_t at = (m_pushed % m_rows) * channels;
+    const auto gain = static_cast<float>(gainOf(row));
     for (std::size_t c = 0; c < channels; ++c) {
         auto *counts = &m_counts[c * Steps];
         if (m_pushed >= m_rows)
             --counts[m_history[at + c]];
-        const auto step = static_cast<std::uint16_t>(stepOf(c < row.size() ? row[c] : 0.0F));
+        const auto step = static_cast<std::uint16_t>(stepOf(c < row.size() ? gain * row[c] : 0.0F));
         m_history[at + c] = step;
         ++counts[step];
     }
