@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     double lockstep(int a, int b) const;
     /// A channel's key-down power over the window (its 90th percentile), full scale 1.
     double keyDownPower(int channel) const;
+    /// The band's floor in the newest row (its median channel), dB of full scale, and its slow
+    /// average: what a receiver's AGC did to the gain. -infinity when the row shows no noise.
+    double rowFloorDb() const { return m_rowFloorDb; }
+    double floorDb() const { return m_floorDb; }
     double windowS() const { return static_cast<double>(m_rows) / m_rowsPerSecond; }
     std::size_t rowsPerRenewal() const { return m_every; }
 
@@ -59,8 +64,10 @@ private:
     std::vector<std::uint16_t> m_history;
     std::vector<std::uint16_t> m_counts; ///< [channel][step]
     std::size_t m_pushed = 0;
+    double m_rowFloorDb = 0;
     double m_floorDb = -1000;    ///< the band's floor, slowly averaged; below BottomDb: none yet
     std::vector<float> m_sorted; ///< a row's powers, for its floor
+    std::deque<double> m_recentFloors; ///< the floor of the last rows, power
     std::vector<double> m_lengths;
     std::vector<KeyedChannel> m_keyed;
 };
