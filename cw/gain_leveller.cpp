@@ -9,6 +9,7 @@ namespace {
 // The floor is averaged over this many rows (40 ms at the channelizer's 8 ms): over a hundred
 // channels a single row's median scatters by some 0.5 dB in white noise, five rows' by 0.2.
 constexpr std::size_t FloorRows = 5;
+constexpr std::size_t MiddleRow = FloorRows / 2; // rows back from the newest
 // At most this much correction either way; an AGC swings less.
 constexpr double LargestDb = 30;
 constexpr double DeadBandDb = 1;
@@ -43,7 +44,7 @@ void GainLeveller::row(double centre, double floorDb, double averageDb)
     m_floors.push_back(floorDb);
     if (m_floors.size() > FloorRows)
         m_floors.pop_front();
-    const double half = static_cast<double>(FloorRows / 2) * m_rowSamples;
+    const double half = static_cast<double>(MiddleRow) * m_rowSamples;
     const double oldest = centre - 2 * half - RowReach * m_rowSamples;
     const bool noise =
         m_floors.size() == FloorRows &&
