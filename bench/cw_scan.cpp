@@ -5,14 +5,15 @@
 //
 // --carrier adds a steady carrier DB above the beacon 350 Hz above its tone, --station
 // another station keying traffic DB above the beacon 420 Hz below it, --second-beacon another
-// beacon 600 Hz above it (its lines count too); --hint-* give the decoder the beacon's tone or
-// speed.
+// beacon 600 Hz above it (its lines count too); --agc runs the sum through a receiver's AGC
+// (attack and release times); --hint-* give the decoder the beacon's tone or speed.
 
 #include "cw/cw_decoder.h"
 #include "tools/siggen/beacon_signal.h"
 #include "tools/siggen/command_options.h"
 #include "tools/siggen/line_score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     bool secondBeacon = false;
     bool hintTone = false;
     bool hintWpm = false;
+    std::vector<double> agc; // attack, release: seconds
     options.fadeRateHz = 0.15;
     std::vector<siggen::CommandOption> table = siggen::signalOptions(options);
     // The SNR is swept here: one list instead of the signal's single value.
@@ -48,12 +50,16 @@ int main(int argc, char **argv)
     table.push_back({"station", "DB", "another station keying traffic, 420 Hz below the beacon",
                      siggen::numberInto(stationDb)});
     table.push_back({"second-beacon", "", "another beacon 600 Hz above", flag(secondBeacon)});
+    table.push_back({"agc", "A,R",
+                     "a receiver's AGC on the sum: attack and release in seconds (e.g. 0.005,0.3)",
+                     siggen::numbersInto(agc)});
     table.push_back({"hint-tone", "", "give the decoder the beacon's tone", flag(hintTone)});
     table.push_back({"hint-wpm", "", "give the decoder the beacon's speed", flag(hintWpm)});
     std::vector<std::string> operands;
     std::string error;
     if (!siggen::parseCommandLine(argc, argv, table, operands, error) || !operands.empty() ||
-        files < 1 || options.sampleRate < 8000 || options.sampleRate > 48000) {
+        files < 1 || options.sampleRate < 8000 || options.sampleRate > 48000 ||
+        (!agc.empty() && (agc.size() != 2 || agc[0] <= 0 || agc[1] <= 0))) {
         std::fprintf(stderr, "cw_scan: %s\nOptions:\n%s",
                      error.empty() ? "bad arguments" : error.c_str(),
                      siggen::optionHelp(table).c_str());
@@ -114,6 +120,18 @@ int main(int argc, char **argv)
                 for (const auto &line : add(other, 0))
                     if (line.endS + 1 < endS) // lines cut off by the file's end do not count
                         signal.truth.push_back(line);
+            }
+            if (!agc.empty()) {
+                // The gain follows the envelope, fast down and slowly up.
+                const double attack = 1 - std::exp(-1 / (agc[0] * o.sampleRate));
+                const double release = 1 - std::exp(-1 / (agc[1] * o.sampleRate));
+                double envelope = 1e-3;
+                for (auto &sample : signal.samples) {
+                    const double level = std::abs(static_cast<double>(sample));
+                    envelope += (level - envelope) * (level > envelope ? attack : release);
+                    sample = static_cast<float>(0.3 * static_cast<double>(sample) /
+                                                std::max(envelope, 1e-4));
+                }
             }
             cw::Hints given;
             given.toneHz = hintTone ? o.toneHz : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct KeyedChannel
 /// Watches every channel's power for keying: on/off structure at Morse speeds over the last few
 /// seconds. The noise of a channel is read from its own quietest moments, so a steady carrier,
 /// hum or a slow fade (whose quietest moments are as loud as the rest) never keys however strong
-/// it is, and noise alone never rises far above its own floor for long.
+/// it is, and noise alone never rises far above its own floor for long. The band's floor is read
+/// from every row, so noise that a receiver's AGC pumps with a strong station never keys.
 class KeyingDetector
 {
 public:
@@ -37,11 +39,17 @@ public:
     double lockstep(int a, int b) const;
     /// A channel's key-down power over the window (its 90th percentile), full scale 1.
     double keyDownPower(int channel) const;
+    /// The band's floor in the newest row (its median channel), dB of full scale, and its slow
+    /// average: what a receiver's AGC did to the gain. -infinity when the row shows no noise.
+    double rowFloorDb() const { return m_rowFloorDb; }
+    double floorDb() const { return m_floorDb; }
     double windowS() const { return static_cast<double>(m_rows) / m_rowsPerSecond; }
     std::size_t rowsPerRenewal() const { return m_every; }
 
 private:
     KeyedChannel judge(int channel);
+    /// What a row is scaled by: the band's floor over time over the floor in this row.
+    double gainOf(std::span<const float> row);
     /// The step of the fine dB scale at a quantile of a channel's powers in the window.
     int stepAt(std::size_t channel, double quantile) const;
 
@@ -57,6 +65,10 @@ private:
     std::vector<std::uint16_t> m_counts; ///< [channel][step]
     std::vector<int> m_lowest;           ///< [channel]: no step below holds a row
     std::size_t m_pushed = 0;
+    double m_rowFloorDb = 0;
+    double m_floorDb = -1000;    ///< the band's floor, slowly averaged; below BottomDb: none yet
+    std::vector<float> m_sorted; ///< a row's powers, for its floor
+    std::deque<double> m_recentFloors; ///< the floor of the last rows, power
     std::vector<double> m_lengths;
     std::vector<KeyedChannel> m_keyed;
 };

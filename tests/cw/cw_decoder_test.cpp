@@ -299,6 +299,19 @@ siggen::Options traffic(double toneHz)
     return options;
 }
 
+// A receiver's AGC on everything: the gain follows the envelope, fast down and slowly up.
+void receiverAgc(std::vector<float> &samples, double attackS, double releaseS)
+{
+    const double attack = 1 - std::exp(-1 / (attackS * 8000));
+    const double release = 1 - std::exp(-1 / (releaseS * 8000));
+    double envelope = 1e-3;
+    for (auto &sample : samples) {
+        const double level = std::abs(static_cast<double>(sample));
+        envelope += (level - envelope) * (level > envelope ? attack : release);
+        sample = static_cast<float>(0.3 * static_cast<double>(sample) / std::max(envelope, 1e-4));
+    }
+}
+
 class BandTest : public testing::TestWithParam<BandCase>
 {
 };
@@ -352,6 +365,20 @@ INSTANTIATE_TEST_SUITE_P(
                      other.seed = 99;
                      other.lineCount = 2;
                      return mix(samples, amplitude, other, 0);
+                 }},
+        // The station's keying pumps the gain: the noise and the beacon drop by 10 dB while it
+        // keys down and rise again in its gaps.
+        BandCase{"AgcStation12dBStronger", with(beacon(20, 1000), [](auto &o) { o.snrDb = 4; }),
+                 [](std::vector<float> &samples, double amplitude) {
+                     mix(samples, amplitude, traffic(580), 12);
+                     receiverAgc(samples, 0.005, 0.3);
+                     return std::vector<siggen::TruthLine>{};
+                 }},
+        BandCase{"AgcFastRelease", beacon(20, 1000),
+                 [](std::vector<float> &samples, double amplitude) {
+                     mix(samples, amplitude, traffic(1600), 10);
+                     receiverAgc(samples, 0.02, 0.1);
+                     return std::vector<siggen::TruthLine>{};
                  }},
         BandCase{"WideSpacing",
                  with(beacon(20, 700),
