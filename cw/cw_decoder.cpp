@@ -3,7 +3,6 @@
 #include "cw/band_limits.h"
 #include "cw/channelizer.h"
 #include "cw/decimator.h"
-#include "cw/gain_leveller.h"
 #include "cw/keying_detector.h"
 #include "cw/tone_tracker.h"
 #include "cw/track.h"
@@ -73,7 +72,6 @@ struct Decoder::Impl
 
     void feedSample(float sample);
     void wideSample(float sample);
-    void levelledSample(float sample);
     void keyed(const std::vector<KeyedChannel> &channels);
     Track &startTrack(double toneHz, double spanHz, std::int64_t from);
     void endTrack(std::size_t index, bool decide);
@@ -91,10 +89,9 @@ struct Decoder::Impl
     WideClock m_clock;
     Channelizer m_channelizer;
     KeyingDetector m_detector;
-    GainLeveller m_leveller;
 
     std::vector<float> m_backlog; // resampled audio, a power of two long
-    std::int64_t m_wideCount = 0; // resampled samples handed to the tracks, levelled
+    std::int64_t m_wideCount = 0;
 
     struct Followed
     {
@@ -141,8 +138,7 @@ Decoder::Impl::Impl(double sampleRate, Hints hints)
     : m_sampleRate(sampleRate), m_hints(hints),
       m_decimator(sampleRate), m_clock{sampleRate, m_decimator.factor(), m_decimator.delay()},
       m_channelizer(m_clock.rate()),
-      m_detector(m_channelizer.channels(), m_channelizer.rowsPerSecond(), SilentChannelPower),
-      m_leveller(m_clock.rate() / m_channelizer.rowsPerSecond())
+      m_detector(m_channelizer.channels(), m_channelizer.rowsPerSecond(), SilentChannelPower)
 {
     std::size_t size = 1;
     while (static_cast<double>(size) < BacklogS * m_clock.rate())
@@ -206,7 +202,7 @@ void Decoder::Impl::feedSample(float sample)
         wideSample(wide);
 }
 
-void Decoder::Impl::levelledSample(float sample)
+void Decoder::Impl::wideSample(float sample)
 {
     m_backlog[static_cast<std::size_t>(m_wideCount) & (m_backlog.size() - 1)] = sample;
     ++m_wideCount;
@@ -214,18 +210,10 @@ void Decoder::Impl::levelledSample(float sample)
         followed.track->feed(sample);
     if (m_wide)
         m_wide->feed(sample);
-}
-
-void Decoder::Impl::wideSample(float sample)
-{
-    m_leveller.push(sample);
     if (!m_channelizer.push(sample))
         return;
     if (m_detector.push(m_channelizer.row()))
         keyed(m_detector.keyed());
-    m_leveller.row(m_channelizer.rowCentre(), m_detector.rowFloorDb(), m_detector.floorDb());
-    for (const float levelled : m_leveller.take())
-        levelledSample(levelled);
     for (auto &followed : m_tracks)
         collect(*followed.track, false, &followed);
     if (m_wide)
@@ -415,9 +403,6 @@ void Decoder::feed(std::span<const float> samples)
 void Decoder::finish()
 {
     auto &impl = *m_impl;
-    impl.m_leveller.flush();
-    for (const float levelled : impl.m_leveller.take())
-        impl.levelledSample(levelled);
     for (auto &followed : impl.m_tracks) {
         followed.track->finish();
         impl.collect(*followed.track, false, &followed);

@@ -1,11 +1,9 @@
 #include "cw/keying_detector.h"
 
 #include "cw/band_limits.h"
-#include "cw/gain_leveller.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace cw {
 namespace {
@@ -67,6 +65,21 @@ constexpr std::size_t FloorRows = 5;
 // rounding under it): keying without noise leaks into every channel with its own keying.
 constexpr double LeakBelowLoudest = 1e-9;
 
+// A row is levelled by at most this much either way (an AGC swings less), and not within a dead
+// band: the floor of white noise scatters by a few tenths of a dB from one stretch of rows to the
+// next, and weak keying reads as it would without the correction.
+constexpr double LargestLevellingDb = 30;
+constexpr double DeadBandDb = 1;
+
+// The correction, dB, for a band whose floor lies at `floorDb` where it lies at `averageDb` of
+// late.
+double levellingDb(double floorDb, double averageDb)
+{
+    const double db = averageDb - floorDb;
+    return std::clamp(db > 0 ? std::max(0.0, db - DeadBandDb) : std::min(0.0, db + DeadBandDb),
+                      -LargestLevellingDb, LargestLevellingDb);
+}
+
 int stepOf(float power)
 {
     const double db = power > 0 ? 10 * std::log10(static_cast<double>(power)) : BottomDb;
@@ -103,15 +116,14 @@ double KeyingDetector::gainOf(std::span<const float> row)
     const auto loudest = static_cast<double>(*std::max_element(middle, m_sorted.end()));
     // Without noise (digital silence, a clean generator) there is no floor to read a gain from.
     const auto floor = static_cast<double>(*middle);
-    m_rowFloorDb = -std::numeric_limits<double>::infinity();
     if (!(floor > static_cast<double>(m_floorPower)) || !(floor > LeakBelowLoudest * loudest)) {
         m_recentFloors.clear();
         return 1;
     }
-    m_rowFloorDb = 10 * std::log10(floor);
+    const double rowFloorDb = 10 * std::log10(floor);
     m_floorDb = m_floorDb <= BottomDb
-                    ? m_rowFloorDb
-                    : m_floorDb + (m_rowFloorDb - m_floorDb) / (FloorTimeS * m_rowsPerSecond);
+                    ? rowFloorDb
+                    : m_floorDb + (rowFloorDb - m_floorDb) / (FloorTimeS * m_rowsPerSecond);
     // The floor of the last few rows: a drop (a strong station keying down, the AGC's attack)
     // reaches it over a few rows, which only lowers the noise meanwhile and never makes a mark.
     m_recentFloors.push_back(floor);

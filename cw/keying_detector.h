@@ -39,10 +39,6 @@ public:
     double lockstep(int a, int b) const;
     /// A channel's key-down power over the window (its 90th percentile), full scale 1.
     double keyDownPower(int channel) const;
-    /// The band's floor in the newest row (its median channel), dB of full scale, and its slow
-    /// average: what a receiver's AGC did to the gain. -infinity when the row shows no noise.
-    double rowFloorDb() const { return m_rowFloorDb; }
-    double floorDb() const { return m_floorDb; }
     double windowS() const { return static_cast<double>(m_rows) / m_rowsPerSecond; }
     std::size_t rowsPerRenewal() const { return m_every; }
 
@@ -65,7 +61,6 @@ private:
     std::vector<std::uint16_t> m_counts; ///< [channel][step]
     std::vector<int> m_lowest;           ///< [channel]: no step below holds a row
     std::size_t m_pushed = 0;
-    double m_rowFloorDb = 0;
     double m_floorDb = -1000;    ///< the band's floor, slowly averaged; below BottomDb: none yet
     std::vector<float> m_sorted; ///< a row's powers, for its floor
     std::deque<double> m_recentFloors; ///< the floor of the last rows, power

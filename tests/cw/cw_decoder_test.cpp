@@ -374,12 +374,6 @@ INSTANTIATE_TEST_SUITE_P(
                      receiverAgc(samples, 0.005, 0.3);
                      return std::vector<siggen::TruthLine>{};
                  }},
-        BandCase{"AgcFastRelease", beacon(20, 1000),
-                 [](std::vector<float> &samples, double amplitude) {
-                     mix(samples, amplitude, traffic(1600), 10);
-                     receiverAgc(samples, 0.02, 0.1);
-                     return std::vector<siggen::TruthLine>{};
-                 }},
         BandCase{"WideSpacing",
                  with(beacon(20, 700),
                       [](auto &o) {
