@@ -38,9 +38,10 @@ constexpr int Lookahead = 2 * StepsPerDit;
 // characters sit near 5 nats at the bottom of a fade is as sure as one with every character at 6.
 constexpr double MinMargin = 4.5; // every character of a clear line
 constexpr double MinConfidence = 0.985;
-constexpr double SeparatorMargin = 6;  // BT or AR over any other character
-constexpr double IdentifierMargin = 2; // the identifier, for a line to be reported at all
-constexpr double UnsureMargin = 1;     // below this a character is shown as '?'
+constexpr double SeparatorMargin = 6;    // BT or AR over any other character
+constexpr double IdentifierMargin = 2;   // the identifier, for a line to be reported at all
+constexpr double UnsureMargin = 1;       // below this a character is shown as '?'
+constexpr std::ptrdiff_t MostUnsure = 8; // of a doubtful line's 16 hex digits
 // How much better plain Morse of any characters may explain a line's stretch than the line itself
 // before the line is taken for something else (another text cut into beacon characters).
 constexpr double MaxFreeGain = 3;
@@ -672,6 +673,10 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
     if (clear && confidence >= MinConfidence && loss < -(MaxFreeGain + JitterShare * own))
         return;
     if (clearOnly && !(clear && confidence >= MinConfidence && beatsPartial(end)))
+        return;
+    // A doubtful line tells what was probably sent; one whose bytes are mostly unsure tells
+    // nothing, and traffic cut into beacon characters makes such lines by chance.
+    if (std::count(text.begin(), text.end(), '?') > MostUnsure)
         return;
 
     BeaconCandidate candidate;

@@ -135,6 +135,42 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct UnheardRow
+{
+    const char *heard; ///< the line's start, keyed clearly
+    int unheardSteps;  ///< then this long without any evidence (a fade to nothing)
+    bool doubtful;     ///< whether a doubtful line comes out
+};
+
+class BeaconSearchUnheard : public testing::TestWithParam<UnheardRow>
+{
+};
+
+// A line whose bytes are half heard comes out doubtful; an identifier followed by nothing
+// readable (what traffic cut into beacon characters gives by chance) does not come out at all.
+TEST_P(BeaconSearchUnheard, DoubtfulOnlyWithHalfItsBytes)
+{
+    const auto &row = GetParam();
+    const Keyed keyed = keyTexts({row.heard}, 20);
+    std::vector<float> llr = windows(keyed.down, 8);
+    llr.resize(static_cast<std::size_t>(keyed.lasts[0]) + 3 * StepsPerDit);
+    llr.insert(llr.end(), static_cast<std::size_t>(row.unheardSteps), 0.0f);
+    llr.insert(llr.end(), 40 * StepsPerDit, -8.0f);
+    const auto found = search(llr);
+    EXPECT_TRUE(
+        std::none_of(found.begin(), found.end(), [](const BeaconCandidate &c) { return c.clear; }));
+    EXPECT_EQ(!found.empty(), row.doubtful) << (found.empty() ? "" : found.front().text);
+}
+
+// Eight hex digits take about 600 steps; sixteen and the gaps after the identifier some 1,250.
+INSTANTIATE_TEST_SUITE_P(Fades, BeaconSearchUnheard,
+                         testing::Values(UnheardRow{"ON01TR 00 A0 7F 28", 600, true},
+                                         UnheardRow{"ON01TR", 1250, false}),
+                         [](const testing::TestParamInfo<UnheardRow> &row) {
+                             return row.param.doubtful ? std::string("HalfHeard")
+                                                       : std::string("IdentifierAlone");
+                         });
+
 TEST(BeaconSearch, RestartForgetsTheLineUnderWay)
 {
     // The first line is cut by a restart halfway: only the second is found.
