@@ -42,6 +42,7 @@ constexpr double SeparatorMargin = 6;    // BT or AR over any other character
 constexpr double IdentifierMargin = 2;   // the identifier, for a line to be reported at all
 constexpr double UnsureMargin = 1;       // below this a character is shown as '?'
 constexpr std::ptrdiff_t MostUnsure = 8; // of a doubtful line's 16 hex digits
+constexpr std::size_t FirstByteEnd = 8;  // "ON01TR 12": the identifier and the first byte
 // How much better plain Morse of any characters may explain a line's stretch than the line itself
 // before the line is taken for something else (another text cut into beacon characters).
 constexpr double MaxFreeGain = 3;
@@ -674,9 +675,11 @@ void BeaconSearch::decide(std::int64_t end, bool clearOnly)
         return;
     if (clearOnly && !(clear && confidence >= MinConfidence && beatsPartial(end)))
         return;
-    // A doubtful line tells what was probably sent; one whose bytes are mostly unsure tells
-    // nothing, and traffic cut into beacon characters makes such lines by chance.
-    if (std::count(text.begin(), text.end(), '?') > MostUnsure)
+    // A doubtful line tells what was probably sent: most of its bytes, or its start before a fade
+    // took the rest. One with neither tells nothing, and traffic cut into beacon characters makes
+    // such lines by chance.
+    const bool startHeard = text.find('?') > FirstByteEnd;
+    if (std::count(text.begin(), text.end(), '?') > MostUnsure && !startHeard)
         return;
 
     BeaconCandidate candidate;

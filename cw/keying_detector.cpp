@@ -50,35 +50,6 @@ constexpr double ClickLevel = 3e-3;
 constexpr int ClickReachBins = 13;
 // A leak of a signal into its neighbours lies within the window's main lobe (3 bins).
 constexpr int MainLobeBins = 3;
-// A receiver's AGC sets the gain of the whole band from its loudest signal: the noise drops
-// while a strong station keys down and rises again over the release time in its gaps, so every
-// channel of noise keys as that station's inverse, by 10 dB and more when it is strong. The
-// band's floor, the median channel of a row (noise wherever fewer than half the channels hold a
-// signal), moves with that gain alone; each row is scaled by the floor's slow average over its
-// own, so the noise stays level and a channel keys only by what it holds. Over a hundred
-// channels one row's median scatters by some 0.5 dB in white noise, which blurs weak keying; the
-// floor is averaged over five rows (40 ms).
-constexpr double FloorQuantile = 0.5;
-constexpr double FloorTimeS = 4;
-constexpr std::size_t FloorRows = 5;
-// A floor is noise only well above the far sidelobes of the loudest channel (and the FFT's
-// rounding under it): keying without noise leaks into every channel with its own keying.
-constexpr double LeakBelowLoudest = 1e-9;
-
-// A row is levelled by at most this much either way (an AGC swings less), and not within a dead
-// band: the floor of white noise scatters by a few tenths of a dB from one stretch of rows to the
-// next, and weak keying reads as it would without the correction.
-constexpr double LargestLevellingDb = 30;
-constexpr double DeadBandDb = 1;
-
-// The correction, dB, for a band whose floor lies at `floorDb` where it lies at `averageDb` of
-// late.
-double levellingDb(double floorDb, double averageDb)
-{
-    const double db = averageDb - floorDb;
-    return std::clamp(db > 0 ? std::max(0.0, db - DeadBandDb) : std::min(0.0, db + DeadBandDb),
-                      -LargestLevellingDb, LargestLevellingDb);
-}
 
 int stepOf(float power)
 {
@@ -104,48 +75,15 @@ KeyingDetector::KeyingDetector(int channels, double rowsPerSecond, float floorPo
     m_lowest.assign(static_cast<std::size_t>(channels), 0);
 }
 
-double KeyingDetector::gainOf(std::span<const float> row)
-{
-    m_sorted.assign(row.begin(), row.end());
-    if (m_sorted.empty())
-        return 1;
-    const auto middle =
-        m_sorted.begin() +
-        static_cast<std::ptrdiff_t>(FloorQuantile * static_cast<double>(m_sorted.size() - 1));
-    std::nth_element(m_sorted.begin(), middle, m_sorted.end());
-    const auto loudest = static_cast<double>(*std::max_element(middle, m_sorted.end()));
-    // Without noise (digital silence, a clean generator) there is no floor to read a gain from.
-    const auto floor = static_cast<double>(*middle);
-    if (!(floor > static_cast<double>(m_floorPower)) || !(floor > LeakBelowLoudest * loudest)) {
-        m_recentFloors.clear();
-        return 1;
-    }
-    const double rowFloorDb = 10 * std::log10(floor);
-    m_floorDb = m_floorDb <= BottomDb
-                    ? rowFloorDb
-                    : m_floorDb + (rowFloorDb - m_floorDb) / (FloorTimeS * m_rowsPerSecond);
-    // The floor of the last few rows: a drop (a strong station keying down, the AGC's attack)
-    // reaches it over a few rows, which only lowers the noise meanwhile and never makes a mark.
-    m_recentFloors.push_back(floor);
-    if (m_recentFloors.size() > FloorRows)
-        m_recentFloors.pop_front();
-    double sum = 0;
-    for (const double recent : m_recentFloors)
-        sum += recent;
-    const double recentDb = 10 * std::log10(sum / static_cast<double>(m_recentFloors.size()));
-    return std::pow(10.0, levellingDb(recentDb, m_floorDb) / 10);
-}
-
 bool KeyingDetector::push(std::span<const float> row)
 {
     const auto channels = static_cast<std::size_t>(m_channels);
     const std::size_t at = (m_pushed % m_rows) * channels;
-    const auto gain = static_cast<float>(gainOf(row));
     for (std::size_t c = 0; c < channels; ++c) {
         auto *counts = &m_counts[c * Steps];
         if (m_pushed >= m_rows)
             --counts[m_history[at + c]];
-        const auto step = static_cast<std::uint16_t>(stepOf(c < row.size() ? gain * row[c] : 0.0F));
+        const auto step = static_cast<std::uint16_t>(stepOf(c < row.size() ? row[c] : 0.0F));
         m_history[at + c] = step;
         ++counts[step];
         // Quantiles are counted from the lowest step that holds a row, far above the bottom.

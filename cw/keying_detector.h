@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -20,8 +19,7 @@ struct KeyedChannel
 /// Watches every channel's power for keying: on/off structure at Morse speeds over the last few
 /// seconds. The noise of a channel is read from its own quietest moments, so a steady carrier,
 /// hum or a slow fade (whose quietest moments are as loud as the rest) never keys however strong
-/// it is, and noise alone never rises far above its own floor for long. The band's floor is read
-/// from every row, so noise that a receiver's AGC pumps with a strong station never keys.
+/// it is, and noise alone never rises far above its own floor for long.
 class KeyingDetector
 {
 public:
@@ -44,8 +42,6 @@ public:
 
 private:
     KeyedChannel judge(int channel);
-    /// What a row is scaled by: the band's floor over time over the floor in this row.
-    double gainOf(std::span<const float> row);
     /// The step of the fine dB scale at a quantile of a channel's powers in the window.
     int stepAt(std::size_t channel, double quantile) const;
 
@@ -61,9 +57,6 @@ private:
     std::vector<std::uint16_t> m_counts; ///< [channel][step]
     std::vector<int> m_lowest;           ///< [channel]: no step below holds a row
     std::size_t m_pushed = 0;
-    double m_floorDb = -1000;    ///< the band's floor, slowly averaged; below BottomDb: none yet
-    std::vector<float> m_sorted; ///< a row's powers, for its floor
-    std::deque<double> m_recentFloors; ///< the floor of the last rows, power
     std::vector<double> m_lengths;
     std::vector<KeyedChannel> m_keyed;
 };

@@ -146,8 +146,9 @@ class BeaconSearchUnheard : public testing::TestWithParam<UnheardRow>
 {
 };
 
-// A line whose bytes are half heard comes out doubtful; an identifier followed by nothing
-// readable (what traffic cut into beacon characters gives by chance) does not come out at all.
+// A line whose bytes are half heard, or whose start was heard before a fade, comes out doubtful;
+// an identifier followed by nothing readable (what traffic cut into beacon characters gives by
+// chance) does not come out at all.
 TEST_P(BeaconSearchUnheard, DoubtfulOnlyWithHalfItsBytes)
 {
     const auto &row = GetParam();
@@ -165,10 +166,10 @@ TEST_P(BeaconSearchUnheard, DoubtfulOnlyWithHalfItsBytes)
 // Eight hex digits take about 600 steps; sixteen and the gaps after the identifier some 1,250.
 INSTANTIATE_TEST_SUITE_P(Fades, BeaconSearchUnheard,
                          testing::Values(UnheardRow{"ON01TR 00 A0 7F 28", 600, true},
+                                         UnheardRow{"ON01TR 00 A0", 900, true},
                                          UnheardRow{"ON01TR", 1250, false}),
                          [](const testing::TestParamInfo<UnheardRow> &row) {
-                             return row.param.doubtful ? std::string("HalfHeard")
-                                                       : std::string("IdentifierAlone");
+                             return std::to_string(row.index);
                          });
 
 TEST(BeaconSearch, RestartForgetsTheLineUnderWay)

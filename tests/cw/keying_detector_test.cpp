@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
-#include <set>
 #include <string>
 
 namespace cw {
@@ -100,73 +99,6 @@ TEST(KeyingDetectorTest, LeakageIsNotASecondSignal)
     EXPECT_NEAR(detector.keyed()[0].channel, 20.3, 0.3);
     EXPECT_NEAR(detector.keyed()[0].ditS, 0.06, 0.02);
 }
-
-// A receiver's AGC on the whole band: a strong station keying traffic pumps the gain, so the
-// noise of every channel drops while it keys down and rises over the release time in its gaps
-// and pauses (and before it first keys). Only the station and a weaker beacon key, whatever the
-// AGC's times and the station's level.
-struct AgcRow
-{
-    const char *name;
-    double attackS;
-    double releaseS;
-    double stationPower; // over the noise of a channel
-};
-
-void PrintTo(const AgcRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-class PumpedNoiseTest : public testing::TestWithParam<AgcRow>
-{
-};
-
-TEST_P(PumpedNoiseTest, OnlySignalsKey)
-{
-    const auto &row = GetParam();
-    constexpr int Station = 8;
-    constexpr int Beacon = 30;
-    const double rowS = 1 / RowsPerSecond;
-    const double attack = 1 - std::exp(-rowS / row.attackS);
-    const double release = 1 - std::exp(-rowS / row.releaseS);
-    KeyingDetector detector(Channels, RowsPerSecond, 1e-9F);
-    std::mt19937 random(5);
-    std::exponential_distribution<float> noise(1.0F);
-    std::vector<float> powers(Channels);
-    double envelope = std::sqrt(Channels);
-    std::set<int> keyed;
-    for (int r = 0; r < 12 * static_cast<int>(RowsPerSecond); ++r) {
-        const double s = r / RowsPerSecond;
-        // Traffic from 0.3 s, at another speed than the beacon's, with a pause of 1.5 s; the
-        // beacon from 1 s.
-        const bool sending = s > 0.3 && (s < 6 || s > 7.5);
-        const double station = sending ? row.stationPower * paris(0.8 * s + 0.78) : 0.0;
-        const double beacon = s > 1 ? 100 * paris(s) : 0.0;
-        // The gain follows the band's amplitude: fast down, slowly up.
-        const double level = std::sqrt(Channels + station + beacon);
-        envelope += (level - envelope) * (level > envelope ? attack : release);
-        const double gain = Channels / (envelope * envelope);
-        for (auto &p : powers)
-            p = noise(random);
-        powers[Station] += static_cast<float>(station);
-        powers[Beacon] += static_cast<float>(beacon);
-        for (auto &p : powers)
-            p *= static_cast<float>(gain);
-        if (detector.push(powers))
-            for (const auto &channel : detector.keyed())
-                keyed.insert(static_cast<int>(std::lround(channel.channel)));
-    }
-    EXPECT_EQ(keyed, (std::set<int>{Station, Beacon})) << row.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Receivers, PumpedNoiseTest,
-                         testing::Values(AgcRow{"Fast5msRelease300ms", 0.005, 0.3, 1e4},
-                                         AgcRow{"Fast5msRelease1s", 0.005, 1, 1e4},
-                                         AgcRow{"Slow20msRelease100ms", 0.02, 0.1, 1e4},
-                                         AgcRow{"StationLoud", 0.005, 0.3, 1e6},
-                                         AgcRow{"StationModerate", 0.005, 0.3, 1e3}),
-                         [](const auto &row) { return std::string(row.param.name); });
 
 // A signal's products (a harmonic far below it) key in lockstep with it; another station and
 // noise do not.
