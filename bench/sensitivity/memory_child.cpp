@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <span>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +23,23 @@ struct ChildReport
     long maxRssKb = 0;
     std::string output;
 };
+
+// The process's own peak resident memory, kB, from the kernel's high-water mark of its address
+// space. The resource usage of a forked child would count the parent's pages as well: a child
+// starts as a copy of the parent, and its peak outlives the exec.
+long peakKb()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
 
 ChildReport runChild(const char *self, const Settings &settings, bool generateOnly)
 {
@@ -48,9 +64,8 @@ ChildReport runChild(const char *self, const Settings &settings, bool generateOn
         report.output.append(buffer, static_cast<std::size_t>(n));
     close(pipeEnds[0]);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    report.maxRssKb = usage.ru_maxrss;
+    waitpid(child, &status, 0);
+    std::sscanf(report.output.c_str(), "%*s %*s %*s %*s %ld", &report.maxRssKb);
     return report;
 }
 
@@ -82,8 +97,8 @@ int memoryChild(double hours, double rate, bool generateOnly)
         for (const auto &event : decoder->takeEvents())
             beacons += event.kind == cw::EventKind::Beacon;
     }
-    std::printf("%zu %zu %.3f %.1f\n", beacons, source.truth().size(), decodeSeconds,
-                source.durationS());
+    std::printf("%zu %zu %.3f %.1f %ld\n", beacons, source.truth().size(), decodeSeconds,
+                source.durationS(), peakKb());
     return 0;
 }
 
