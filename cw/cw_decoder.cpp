@@ -30,8 +30,8 @@ constexpr double TrackQuietS = 20;
 constexpr double BacklogS = 7;
 // More signals than this at once are not followed: each costs as much as the first.
 constexpr std::size_t MostTracks = 6;
-// A channel's power below this (-130 dB of full scale) is digital silence, not
-// noise: keying without noise is judged against it.
+// A channel's power below this (-130 dB of full scale) is digital silence, not noise: keying
+// without noise is judged against it.
 constexpr float SilentChannelPower = 1e-13F;
 // Input samples beyond this magnitude (or not numbers at all) are repaired, not decoded.
 constexpr float LoudestSample = 8;

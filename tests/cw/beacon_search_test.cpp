@@ -1,57 +1,21 @@
 #include "cw/beacon_search.h"
+#include "tests/support/hard_keying.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace cw {
 namespace {
 
-// A literal table, apart from the decoder's.
-const std::map<char, std::string> Morse{
-    {'O', "---"},   {'N', "-."},    {'T', "-"},     {'R', ".-."},   {'=', "-...-"}, {'0', "-----"},
-    {'1', ".----"}, {'2', "..---"}, {'3', "...--"}, {'4', "....-"}, {'5', "....."}, {'6', "-...."},
-    {'7', "--..."}, {'8', "---.."}, {'9', "----."}, {'A', ".-"},    {'B', "-..."},  {'C', "-.-."},
-    {'D', "-.."},   {'E', "."},     {'F', "..-."},  {'K', "-.-"},   {'Q', "--.-"}};
+using testkeying::Keyed;
+using testkeying::StepsPerDit;
 
-constexpr int StepsPerDit = 4;
-
-// Hard keying, a quarter dit a step, of texts separated by pauses of `pauseDits`; records where
-// each text's first mark starts and its last one ends.
-struct Keyed
-{
-    std::vector<bool> down;
-    std::vector<std::int64_t> firsts;
-    std::vector<std::int64_t> lasts;
-};
-
+// Texts separated by pauses of `pauseDits`.
 Keyed keyTexts(const std::vector<std::string> &texts, int pauseDits)
 {
-    Keyed keyed;
-    const auto put = [&](bool down, int dits) {
-        keyed.down.insert(keyed.down.end(), static_cast<std::size_t>(dits * StepsPerDit), down);
-    };
-    put(false, pauseDits);
-    for (const auto &text : texts) {
-        keyed.firsts.push_back(static_cast<std::int64_t>(keyed.down.size()));
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == ' ') {
-                put(false, 4); // a letter gap of 3 came before: 7 in all
-                continue;
-            }
-            const std::string &code = Morse.at(text[i]);
-            for (std::size_t e = 0; e < code.size(); ++e) {
-                put(true, code[e] == '-' ? 3 : 1);
-                if (i + 1 == text.size() && e + 1 == code.size())
-                    keyed.lasts.push_back(static_cast<std::int64_t>(keyed.down.size()));
-                put(false, e + 1 < code.size() ? 1 : 3);
-            }
-        }
-        put(false, pauseDits);
-    }
-    return keyed;
+    return testkeying::keyTexts(texts, pauseDits, pauseDits);
 }
 
 // The log-likelihood ratio of each dit-long window: `level` nats for a window wholly key down,

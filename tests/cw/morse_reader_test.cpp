@@ -1,39 +1,17 @@
 #include "cw/morse_reader.h"
+#include "tests/support/hard_keying.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
+#include <vector>
 
 namespace cw {
 namespace {
 
-// A literal table, apart from the decoder's.
-const std::map<char, std::string> Morse{{'C', "-.-."},  {'Q', "--.-"},  {'D', "-.."}, {'E', "."},
-                                        {'5', "....."}, {'0', "-----"}, {'K', "-.-"}};
-
-// Hard decisions, a quarter dit a step, for words separated by word gaps; `stretch` scales the
-// element lengths (timing off by that much).
+// Hard decisions for words separated by word gaps; `stretch` scales the element lengths.
 std::vector<bool> keyText(const std::string &text, double stretch = 1)
 {
-    std::vector<bool> steps;
-    const auto put = [&](bool down, double dits) {
-        for (int i = 0; i < static_cast<int>(dits * 4 * stretch + 0.5); ++i)
-            steps.push_back(down);
-    };
-    put(false, 10);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') {
-            put(false, 4); // a letter gap of 3 came before: 7 in all
-            continue;
-        }
-        const std::string &code = Morse.at(text[i]);
-        for (std::size_t e = 0; e < code.size(); ++e) {
-            put(true, code[e] == '-' ? 3 : 1);
-            put(false, e + 1 < code.size() ? 1 : 3);
-        }
-    }
-    put(false, 20);
-    return steps;
+    return testkeying::keyTexts({text}, 10, 20, stretch).down;
 }
 
 std::string read(const std::vector<bool> &steps)
