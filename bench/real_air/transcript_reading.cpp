@@ -18,6 +18,21 @@ bool wholeNumber(std::string_view text, int &value)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
+// The speed in a line's figures: "..., 15 WPM" or "... 20 WPM confidence 1.00"; 0 when absent.
+double speedIn(std::string_view figures)
+{
+    constexpr std::string_view Unit = " WPM";
+    const std::size_t unit = figures.find(Unit);
+    if (unit == std::string_view::npos)
+        return 0;
+    const std::size_t start = figures.rfind(' ', unit - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    double wpm = 0;
+    const auto [end, error] =
+        std::from_chars(figures.data() + from, figures.data() + unit, wpm);
+    return error == std::errc() && end == figures.data() + unit ? wpm : 0;
+}
+
 } // namespace
 
 bool clockSeconds(std::string_view text, double &seconds)
@@ -41,6 +56,7 @@ Transcript readTranscript(std::string_view copy, std::string_view name)
     Transcript transcript;
     bool first = true;
     double beaconTime = -1; // from the comment before a beacon line
+    double beaconWpm = 0;
     while (!copy.empty()) {
         const std::size_t end = copy.find('\n');
         const std::string_view line = copy.substr(0, end);
@@ -55,15 +71,18 @@ Transcript readTranscript(std::string_view copy, std::string_view name)
             if (figures != std::string_view::npos &&
                 clockSeconds(line.substr(figures + FiguresTag.size()), time))
                 transcript.texts.push_back(
-                    {time, std::string(line.substr(HeardTag.size(), figures - HeardTag.size()))});
+                    {time, std::string(line.substr(HeardTag.size(), figures - HeardTag.size())),
+                     speedIn(line.substr(figures))});
         } else if (line.starts_with(DoubtfulTag)) {
             ++transcript.doubtful;
         } else if (line.starts_with("# ")) {
             if (!clockSeconds(line.substr(2), beaconTime))
                 beaconTime = -1;
+            beaconWpm = speedIn(line);
         } else if (!line.empty()) {
-            transcript.beacons.push_back({beaconTime, std::string(line)});
+            transcript.beacons.push_back({beaconTime, std::string(line), beaconWpm});
             beaconTime = -1;
+            beaconWpm = 0;
         }
     }
     return transcript;

@@ -12,6 +12,7 @@ struct HeardPiece
 {
     double timeS = 0; ///< seconds from the start of the recording
     std::string text;
+    double wpm = 0; ///< speed the decoder read it at, 0 when not given
 };
 
 struct Transcript

@@ -1,5 +1,7 @@
 #include "bench/real_air/window_score.h"
 
+#include "cw/morse_code.h"
+
 #include <algorithm>
 #include <cctype>
 #include <numeric>
@@ -35,18 +37,57 @@ std::size_t editDistance(std::string_view heard, std::string_view truth)
     return row[truth.size()];
 }
 
+namespace {
+
+// A character the Morse table lacks is taken to be as long as an average one, in dits.
+constexpr double UnknownCharacterDits = 10;
+
+// How long a character lasts with the gap after it, in dits: a dit 1, a dah 3, 1 between
+// elements, 3 after the character; a blank makes that gap a word gap (7).
+double ditsOf(char text)
+{
+    if (text == ' ')
+        return 4;
+    const std::string_view code = cw::MorseCode::code(text);
+    if (code.empty())
+        return UnknownCharacterDits;
+    double dits = 3 + static_cast<double>(code.size() - 1);
+    for (const char element : code)
+        dits += element == '-' ? 3 : 1;
+    return dits;
+}
+
+// The characters of a piece keyed from `fromS` to `toS`, each timed from the piece's start at
+// its speed; a piece of unknown speed is in whole or not at all, by its start.
+std::string partIn(const HeardPiece &piece, double fromS, double toS)
+{
+    if (piece.wpm <= 0)
+        return piece.timeS >= fromS && piece.timeS <= toS ? piece.text : std::string();
+    const double dit = 1.2 / piece.wpm;
+    double at = piece.timeS;
+    std::string part;
+    for (const char c : piece.text) {
+        if (at >= fromS && at <= toS)
+            part += c;
+        at += ditsOf(c) * dit;
+    }
+    return part;
+}
+
+} // namespace
+
 std::string windowText(const Transcript &transcript, const TruthWindow &window)
 {
     std::vector<const HeardPiece *> pieces;
     for (const auto *list : {&transcript.texts, &transcript.beacons})
         for (const auto &piece : *list)
-            if (piece.timeS >= window.startS - EarlyStartS && piece.timeS <= window.endS)
+            if (piece.timeS <= window.endS)
                 pieces.push_back(&piece);
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const HeardPiece *a, const HeardPiece *b) { return a->timeS < b->timeS; });
     std::string text;
     for (const auto *piece : pieces)
-        text += compact(piece->text);
+        text += compact(partIn(*piece, window.startS - EarlyStartS, window.endS));
     return text;
 }
 

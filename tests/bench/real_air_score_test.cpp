@@ -58,6 +58,10 @@ TEST(TranscriptReading, TakesEachLineWithItsTime)
     EXPECT_EQ(transcript.texts[3].text, "BEA(CON");
     EXPECT_DOUBLE_EQ(transcript.texts[1].timeS, 9.0);
     EXPECT_DOUBLE_EQ(transcript.texts[4].timeS, 60.1);
+    // the speed of a line, where its figures give it
+    EXPECT_DOUBLE_EQ(transcript.texts[1].wpm, 15);
+    EXPECT_DOUBLE_EQ(transcript.beacons[0].wpm, 20);
+    EXPECT_DOUBLE_EQ(transcript.texts[0].wpm, 0);
     // A copy that does not name the file first was not decoded from its sound.
     EXPECT_FALSE(realair::readTranscript(Copy, "other.wav").sound);
     EXPECT_FALSE(realair::readTranscript("ON01TR 00 A0 7F 28 14 6E 70 78\n", "rec.wav").sound);
@@ -74,7 +78,7 @@ class WindowText : public testing::TestWithParam<WindowRow>
 {
 };
 
-TEST_P(WindowText, TakesTheLinesTimedInTheWindowInTheirOrder)
+TEST_P(WindowText, TakesTheCharactersKeyedInTheWindowInTheirOrder)
 {
     const auto &row = GetParam();
     realair::TruthWindow window;
@@ -87,11 +91,15 @@ TEST_P(WindowText, TakesTheLinesTimedInTheWindowInTheirOrder)
 INSTANTIATE_TEST_SUITE_P(
     Rows, WindowText,
     testing::Values(
-        // a line may start up to a second early; lines come in the order of their times
-        WindowRow{10, 20, "KD4YDDON01TR00A07F28146E7078BEA(CON"},
-        WindowRow{9.9, 20, "HIDEKD4YDDON01TR00A07F28146E7078BEA(CON"},
-        WindowRow{10, 19.9, "KD4YDDON01TR00A07F28146E7078"}, WindowRow{21.1, 1e9, "EM84"},
-        WindowRow{200, 300, ""}));
+        // A character may start up to a second early; lines come in the order of their times.
+        // The beacon line at 12.5 s, 20 WPM, keys its 'A' at 20.42 s: a window ending at 20 s
+        // takes what came before it, one starting at 21.1 s the rest. Lines without a speed
+        // count whole by their start (BEA(CON at 20 s).
+        WindowRow{10, 20, "KD4YDDON01TR00BEA(CON"}, WindowRow{9.9, 20, "HIDEKD4YDDON01TR00BEA(CON"},
+        WindowRow{10, 19.9, "KD4YDDON01TR00"}, WindowRow{21.1, 1e9, "A07F28146E7078EM84"},
+        // a line begun before the window gives the characters keyed in it: its '0' at 13.82 s
+        // falls before 14 s, its '1' at 15.14 s does not
+        WindowRow{15, 20, "1TR00BEA(CON"}, WindowRow{200, 300, ""}));
 
 TEST(TruthFile, ReadsRowsAndNamesABadOne)
 {
