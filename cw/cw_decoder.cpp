@@ -30,6 +30,11 @@ constexpr double TrackQuietS = 20;
 constexpr double BacklogS = 7;
 // More signals than this at once are not followed: each costs as much as the first.
 constexpr std::size_t MostTracks = 6;
+// With every track taken, a newly keyed signal takes the place of the track whose channel has
+// not keyed for longest, once that is this long: a signal keeps its channel keyed while its
+// marks fill the keying detector's window, seconds after it fell silent, so such a track heard
+// nothing for a while (noise that keyed once as a receiver's AGC pumped it, or a signal gone).
+constexpr double FreeSlotQuietS = 2;
 // A channel's power below this (-130 dB of full scale) is digital silence, not noise: keying
 // without noise is judged against it.
 constexpr float SilentChannelPower = 1e-13F;
@@ -78,6 +83,7 @@ struct Decoder::Impl
     struct Followed;
     void collect(Track &track, bool wide = false, const Followed *followed = nullptr);
     void judgeProducts();
+    bool freeSlot(double now);
     double loudestNear(double channel) const;
     void releaseWide(bool all);
     void startWide();
@@ -260,7 +266,7 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
             }
             continue;
         }
-        if (m_tracks.size() >= MostTracks)
+        if (m_tracks.size() >= MostTracks && !freeSlot(now))
             continue;
         const auto backlog = static_cast<std::int64_t>(m_backlog.size());
         startTrack(loudestNear(channel.channel), TrackSpanHz,
@@ -296,6 +302,20 @@ void Decoder::Impl::keyed(const std::vector<KeyedChannel> &channels)
             break;
         }
     }
+}
+
+// Ends the track whose channel has been quiet longest, if that is long enough; whether it did.
+bool Decoder::Impl::freeSlot(double now)
+{
+    std::size_t quietest = m_tracks.size();
+    for (std::size_t i = 0; i < m_tracks.size(); ++i)
+        if (!m_tracks[i].pinned && now - m_tracks[i].keyedS > FreeSlotQuietS &&
+            (quietest == m_tracks.size() || m_tracks[i].keyedS < m_tracks[quietest].keyedS))
+            quietest = i;
+    if (quietest == m_tracks.size())
+        return false;
+    endTrack(quietest, true);
+    return true;
 }
 
 // Where a new track starts: the loudest channel at key down within a main lobe of the one that

@@ -28,8 +28,7 @@ double speedIn(std::string_view figures)
     const std::size_t start = figures.rfind(' ', unit - 1);
     const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
     double wpm = 0;
-    const auto [end, error] =
-        std::from_chars(figures.data() + from, figures.data() + unit, wpm);
+    const auto [end, error] = std::from_chars(figures.data() + from, figures.data() + unit, wpm);
     return error == std::errc() && end == figures.data() + unit ? wpm : 0;
 }
 

@@ -269,16 +269,20 @@ void PrintTo(const BandCase &row, std::ostream *out)
     *out << row.name;
 }
 
-// Another signal without noise, `db` against the beacon's tone amplitude, added in.
+// Another signal without noise, `db` against the beacon's tone amplitude, added in up to
+// `untilS`.
 std::vector<siggen::TruthLine> mix(std::vector<float> &samples, double amplitude,
-                                   siggen::Options other, double db)
+                                   siggen::Options other, double db,
+                                   double untilS = std::numeric_limits<double>::infinity())
 {
     other.noise = false;
     other.sampleRate = 8000;
     other.amplitude = amplitude * std::pow(10.0, db / 20);
     other.leadInS = 0.4;
     const auto extra = siggen::generate(other);
-    for (std::size_t i = 0; i < samples.size() && i < extra.samples.size(); ++i)
+    for (std::size_t i = 0;
+         i < samples.size() && i < extra.samples.size() && static_cast<double>(i) < untilS * 8000;
+         ++i)
         samples[i] += extra.samples[i];
     std::vector<siggen::TruthLine> whole;
     for (const auto &line : extra.truth)
@@ -372,6 +376,19 @@ INSTANTIATE_TEST_SUITE_P(
                  [](std::vector<float> &samples, double amplitude) {
                      mix(samples, amplitude, traffic(580), 12);
                      receiverAgc(samples, 0.005, 0.3);
+                     return std::vector<siggen::TruthLine>{};
+                 }},
+        // Six signals key briefly before the beacon starts and take every track; the beacon
+        // takes the place of one gone quiet.
+        BandCase{"SixSignalsKeyedBeforeTheBeacon",
+                 with(beacon(20, 1000),
+                      [](auto &o) {
+                          o.snrDb = 6;
+                          o.leadInS = 4;
+                      }),
+                 [](std::vector<float> &samples, double amplitude) {
+                     for (const double hz : {400, 1500, 1800, 2100, 2400, 2700})
+                         mix(samples, amplitude, traffic(hz), 0, 2.5);
                      return std::vector<siggen::TruthLine>{};
                  }},
         BandCase{"WideSpacing",
