@@ -150,7 +150,8 @@ const std::vector<KeyingLikelihood::Ratio> &KeyingLikelihood::push(const Window 
         const double local = localLevel(index, level);
         // Key down a dit before and a dit after: the window lies inside a dah, or between two
         // marks.
-        const bool insideMark = index >= StepsPerDit && index + StepsPerDit < m_windows.size() &&
+        const bool insideMark = !m_shortGaps && index >= StepsPerDit &&
+                                index + StepsPerDit < m_windows.size() &&
                                 m_windows[index - StepsPerDit].power - 1 > 0.5 * local &&
                                 m_windows[index + StepsPerDit].power - 1 > 0.5 * local;
         m_ratios.push_back({logRatio(m_windows[index], local, holes, insideMark), local,

@@ -55,6 +55,9 @@ public:
     /// While flushing (the stream has ended; silence pushes the rest through) a window is judged
     /// before the level window has filled.
     void setFlushing(bool flushing) { m_flushing = flushing; }
+    /// A weighted keyer's gaps inside characters are shorter than a window: a window between two
+    /// marks that they fill only in part is such a gap, no null inside a mark.
+    void setShortGaps(bool shortGaps) { m_shortGaps = shortGaps; }
     /// Forgets the windows held, e.g. when the timing changed; the level is kept.
     void restart();
     /// Per-dit SNR (power ratio) of key down at the latest window judged.
@@ -72,6 +75,7 @@ private:
     double m_level = 0;
     double m_zeroShare = -1; ///< running share of windows mostly digital zero; -1 before the first
     bool m_flushing = false;
+    bool m_shortGaps = false;
     std::vector<double> m_scratch;
     std::vector<Ratio> m_ratios;
 };

@@ -4,6 +4,7 @@
 #include "cw/beacon_search.h"
 #include "cw/gap_normaliser.h"
 #include "cw/keying_likelihood.h"
+#include "cw/keying_weight.h"
 #include "cw/morse_reader.h"
 #include "cw/speed_estimator.h"
 #include "cw/tone_tracker.h"
@@ -56,6 +57,7 @@ constexpr double HalfFilledPower = 0.25;
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a line of text
 constexpr std::size_t LongestTextLine = 160; // characters: keying without a pause is cut
+constexpr std::size_t IdentifierLength = 6;  // ON01TR
 
 } // namespace
 
@@ -72,6 +74,9 @@ struct Track::Impl
     void runGrid();
     // Reads the grid again from `from` (baseband samples), or as far back as is kept.
     void restartGrid(std::int64_t newest, double from);
+    // The first baseband sample kept, with `newest` the last; where the last line decided ended.
+    double earliestKept(std::int64_t newest) const;
+    double lastDecided() const;
     void gridPoint(const KeyingLikelihood::Window &window);
     void collect(bool flushText);
     void emitText(std::int64_t before, bool flush);
@@ -136,9 +141,11 @@ struct Track::Impl
     std::int64_t m_gridCount = 0;
     KeyingLikelihood m_likelihood;
     GapNormaliser m_gaps;
-    bool m_respace = false;  // the spacing was just found wide
-    double m_peakLevel = 0;  // per-dit SNR of key down lately, at its best
-    bool m_respaced = false; // once per track: reading again cannot start over and over
+    KeyingWeight m_weight;
+    bool m_reweighed = false; // once per track: the weight was found and all kept read again
+    bool m_respace = false;   // the spacing was just found wide
+    double m_peakLevel = 0;   // per-dit SNR of key down lately, at its best
+    bool m_respaced = false;  // once per track: reading again cannot start over and over
     struct GridTime
     {
         double timeS;
@@ -357,20 +364,28 @@ void Track::Impl::basebandSample(Complex signal, Complex below, Complex above)
     runGrid();
 }
 
+double Track::Impl::earliestKept(std::int64_t newest) const
+{
+    return static_cast<double>(newest) - (static_cast<double>(BasebandHistory) - 4 * m_dit - 64);
+}
+
+double Track::Impl::lastDecided() const
+{
+    if (m_emittedUntil < 0)
+        return 0;
+    const double emittedAt =
+        m_gridTimes[static_cast<std::size_t>(m_emittedUntil) % GridHistory].timeS;
+    // Back to baseband samples through the time map.
+    return (m_clock.wideAt(emittedAt) - static_cast<double>(m_firstWide)) / m_dump;
+}
+
 void Track::Impl::restartGrid(std::int64_t newest, double from)
 {
-    const double keep = static_cast<double>(BasebandHistory) - 4 * m_dit - 64;
-    double restart = std::max(from, static_cast<double>(newest) - keep);
-    if (m_emittedUntil >= 0) {
-        const double emittedAt =
-            m_gridTimes[static_cast<std::size_t>(m_emittedUntil) % GridHistory].timeS;
-        // Back to baseband samples through the time map.
-        const double back = m_clock.wideAt(emittedAt) - static_cast<double>(m_firstWide);
-        restart = std::max(restart, back / m_dump);
-    }
+    const double restart = std::max({from, earliestKept(newest), lastDecided()});
     m_gridAt = std::max(restart, 0.0);
     m_likelihood.restart();
     m_gaps.restart();
+    m_weight.restart();
     m_search.restart(m_gridCount);
     m_llrCount = m_gridCount;
     m_text.restart(m_gridCount);
@@ -448,8 +463,18 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
         const bool wide = m_gaps.wide();
         const bool kept = m_gaps.keep(ratio.llr, ratio.level);
         if (!wide && m_gaps.wide() && !m_respaced) {
-            m_respace = true;
             m_respaced = true;
+            m_respace = m_respace || earliestKept(m_baseband - 1) <= lastDecided();
+        }
+        // Measured on the power alone: the ratios depend on the weight taken off.
+        m_weight.measure(ratio.power - 1 > HalfFilledPower * ratio.level, ratio.level);
+        m_likelihood.setShortGaps(m_weight.weighted());
+        if (m_weight.weighted() && !m_reweighed) {
+            // A weighted keyer: read again all that is kept, so the line that showed it is read
+            // with the weight taken off (as for wide spacing above, only where what is kept
+            // reaches back before that line: a line read again from its middle would be lost).
+            m_reweighed = true;
+            m_respace = m_respace || earliestKept(m_baseband - 1) <= lastDecided();
         }
         if (!kept)
             continue;
@@ -459,7 +484,7 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
                 m_toneAt[static_cast<std::size_t>(std::lround(ratio.at + m_dit / 2)) &
                          (BasebandHistory - 1)]),
             wpmOfDit(m_dit / m_basebandRate)};
-        m_search.push(static_cast<float>(ratio.llr));
+        m_search.push(m_weight.apply(static_cast<float>(ratio.llr)));
         m_text.push(down);
         ++m_llrCount;
     }
@@ -475,12 +500,25 @@ void Track::Impl::collect(bool flushText)
         m_pendingText.push_back({c, timeOf(c.first), timeOf(c.last)});
     for (const auto &line : m_search.take()) {
         emitText(line.first, true);
+        // Plain Morse of the line's stretch, blanks left out.
+        std::string plain;
+        for (const auto &c : m_pendingText)
+            if (c.character.last >= line.first && c.character.first <= line.last)
+                plain += c.character.text;
         std::erase_if(m_pendingText,
                       [&](const PendingCharacter &c) { return c.character.first <= line.last; });
         Event event;
         // Shortened gaps rest on hard decisions: a line read through them is trusted only well
-        // above the noise.
-        const bool trusted = !m_gaps.wide() || m_peakLevel >= WideSpacingLevel;
+        // above the noise. A weighted keyer's short gaps inside characters rest on the ratios
+        // the weight was taken off: a line read through them is trusted only when plain Morse,
+        // which sees those gaps in the power alone, reads its bytes the same (the identifier
+        // stands out by itself); never through a heavy weight.
+        std::string compact = line.text;
+        std::erase(compact, ' ');
+        const std::string bytes = compact.substr(std::min(compact.size(), IdentifierLength));
+        const bool trusted = (!m_gaps.wide() || m_peakLevel >= WideSpacingLevel) &&
+                             (!m_weight.weighted() || plain.find(bytes) != std::string::npos) &&
+                             !m_weight.heavy();
         event.kind = line.clear && trusted ? EventKind::Beacon : EventKind::Doubtful;
         event.text = line.text;
         event.startS = timeOf(line.first).timeS;

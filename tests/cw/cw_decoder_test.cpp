@@ -141,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                 o.weight = 1.25;
                                                 o.jitter = 0.04;
                                             })},
+        // Marks a third of a dit longer and gaps as much shorter: the gaps inside characters
+        // are shorter than the grid's windows.
+        ExactCase{"Weight1Point8", with(beacon(20, 1000), [](auto &o) { o.weight = 1.8; })},
         // Every mark and space 8 % off its length: word gaps come out up to 1.5 dits short.
         ExactCase{"Jitter8Percent", with(beacon(20, 1000), [](auto &o) { o.jitter = 0.08; })},
         ExactCase{"HintsGiven", beacon(16, 600), Hints{16, 600}}),
@@ -194,6 +197,28 @@ INSTANTIATE_TEST_SUITE_P(Generated, FadingTest,
                                          FadingCase{"Fading10dBHalfHz", 15, 10, 0.5},
                                          FadingCase{"Fading15dBHalfHz", 20, 15, 0.5}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// A weighted keyer's dit, the gap after it and a dit last nearly as long as a dah: a gap lost
+// to the noise reads a 5 as a B. At weight 1.8 a line is a frame only when plain Morse reads its
+// bytes the same, from 2.1 on never: lines come out exact or doubtful, none wrong.
+TEST(DecoderTest, WeightedKeyingIsNeverReadWrong)
+{
+    for (const double weight : {1.8, 2.2, 2.5})
+        for (const double snrDb : {10.0, 3.0})
+            for (const unsigned long long seed : {5ULL, 1005ULL, 2005ULL}) {
+                auto options = beacon(20, 1000);
+                options.seed = seed;
+                options.snrDb = snrDb;
+                options.weight = weight;
+                const auto signal = siggen::generate(options);
+                const auto decoded = decode(signal.samples, signal.sampleRate);
+                const siggen::LineScore score = siggen::scoreLines(signal.truth, decoded);
+                EXPECT_EQ(score.wrong, 0)
+                    << weight << " at " << snrDb << " dB, seed " << seed << "\n"
+                    << describe(decoded);
+                EXPECT_GE(score.exact + score.doubtful, score.sent - 1) << describe(decoded);
+            }
+}
 
 // A long pass: twenty lines with pauses between them, the tone held through every pause (a lone
 // noise peak in a pause must not walk the tone off its signal for the next line).
