@@ -511,7 +511,7 @@ void Track::Impl::collect(bool flushText)
         // Shortened gaps rest on hard decisions: a line read through them is trusted only well
         // above the noise. A weighted keyer's short gaps inside characters rest on the ratios
         // the weight was taken off: a line read through them is trusted only when plain Morse,
-        // which sees those gaps in the power alone, reads its bytes the same (the identifier
+        // read from each window's hard decision, reads its bytes the same (the identifier
         // stands out by itself); never through a heavy weight.
         std::string compact = line.text;
         std::erase(compact, ' ');
