@@ -104,7 +104,6 @@ struct Track::Impl
     // Mixing to baseband at the tone and at the two noise references.
     int m_dump = 1; // wide samples per baseband sample
     double m_basebandRate;
-    double m_phase = 0;
     Complex m_sum[3];
     int m_dumpCount = 0;
     double m_dumpHz = 0;
@@ -176,6 +175,7 @@ Track::Impl::Impl(const TrackSetup &setup)
       m_bandHz(setup.toneHz), m_speed(1, 2)
 {
     m_dump = std::max(1, static_cast<int>(std::lround(m_wideRate / BasebandRate)));
+    m_shiftStep = std::polar(1.0, 2 * std::numbers::pi * ReferenceOffsetHz / m_wideRate);
     m_basebandRate = m_wideRate / m_dump;
     const auto size = static_cast<std::size_t>(m_tracker.frameSize());
     std::size_t wide = 1;
@@ -260,17 +260,15 @@ void Track::Impl::mixUpTo(std::int64_t end, double fromHz, double toHz, std::int
     const double step = 2 * std::numbers::pi / m_wideRate;
     for (; m_mixed < end; ++m_mixed) {
         if (m_dumpCount == 0) {
-            // The tone is held for one dump: linear between the settled spectra. The rotors
-            // start each dump from exact phases, so no rounding piles up.
+            // The tone is held for one dump: linear between the settled spectra. The rotors go
+            // on from where the last dump left them, brought back to unit length, so no rounding
+            // piles up in their size (and their phase drifts by a few 1e-16 a sample).
             const double f = static_cast<double>(m_mixed - fromAt) / span;
             m_dumpHz = fromHz + (toHz - fromHz) * std::clamp(f, 0.0, 1.0);
-            m_rotor = std::polar(1.0, -m_phase);
             m_rotorStep = std::polar(1.0, -step * m_dumpHz);
-            m_shift =
-                std::polar(1.0, std::fmod(static_cast<double>(m_mixed) * step * ReferenceOffsetHz,
-                                          2 * std::numbers::pi));
-            m_shiftStep = std::polar(1.0, step * ReferenceOffsetHz);
-            m_phase = std::fmod(m_phase + step * m_dumpHz * m_dump, 2 * std::numbers::pi);
+            // One Newton step to unit length: their size is off by 1e-15 at most.
+            m_rotor *= (3 - std::norm(m_rotor)) / 2;
+            m_shift *= (3 - std::norm(m_shift)) / 2;
         }
         const auto x =
             static_cast<double>(m_wide[static_cast<std::size_t>(m_mixed) & (m_wide.size() - 1)]);
