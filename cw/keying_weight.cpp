@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace cw {
 namespace {
@@ -38,7 +39,7 @@ struct Spread
     double deviation = 0;
 };
 
-Spread spreadOf(const std::array<int, 24> &runs, std::size_t count)
+template <std::size_t Size> Spread spreadOf(const std::array<int, Size> &runs, std::size_t count)
 {
     const std::size_t n = std::min(count, runs.size());
     Spread spread;
@@ -96,9 +97,8 @@ void KeyingWeight::addRun(bool mark, int windows)
 
 float KeyingWeight::apply(float llr)
 {
-    const Previous previous = m_previous;
-    m_previous = {llr, true};
-    return m_weighted && previous.known ? std::min(llr, previous.llr) : llr;
+    const std::optional<float> previous = std::exchange(m_previous, llr);
+    return m_weighted && previous ? std::min(llr, *previous) : llr;
 }
 
 } // namespace cw

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace cw {
 
@@ -32,19 +33,15 @@ private:
     void addRun(bool mark, int windows);
 
     bool m_down = false;
-    int m_run = 0;                 ///< windows in the current run of hard decisions
-    std::array<int, 24> m_marks{}; ///< dit marks lately, windows
-    std::array<int, 24> m_gaps{};  ///< gaps inside characters lately, windows
+    int m_run = 0; ///< windows in the current run of hard decisions
+    using Runs = std::array<int, 24>;
+    Runs m_marks{}; ///< dit marks lately, windows
+    Runs m_gaps{};  ///< gaps inside characters lately, windows
     std::size_t m_markCount = 0;
     std::size_t m_gapCount = 0;
     bool m_weighted = false;
     bool m_heavy = false;
-    struct Previous
-    {
-        float llr = 0;
-        bool known = false;
-        void reset() { known = false; }
-    } m_previous;
+    std::optional<float> m_previous; ///< the ratio before, since the last restart
 };
 
 } // namespace cw

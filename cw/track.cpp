@@ -57,7 +57,6 @@ constexpr double HalfFilledPower = 0.25;
 constexpr std::int64_t TextHoldSteps = 2200; // text waits this long for a beacon that may cover it
 constexpr std::int64_t TextPauseSteps = 56;  // a pause of 14 dits ends a line of text
 constexpr std::size_t LongestTextLine = 160; // characters: keying without a pause is cut
-constexpr std::size_t IdentifierLength = 6;  // ON01TR
 
 } // namespace
 
@@ -77,6 +76,10 @@ struct Track::Impl
     // The first baseband sample kept, with `newest` the last; where the last line decided ended.
     double earliestKept(std::int64_t newest) const;
     double lastDecided() const;
+    // Whether reading again would start before the line under way: from its middle it is lost.
+    bool keptReachesLine() const;
+    // Whether plain Morse read the bytes of `line` as the search did.
+    bool plainReadsBytes(const BeaconCandidate &line) const;
     void gridPoint(const KeyingLikelihood::Window &window);
     void collect(bool flushText);
     void emitText(std::int64_t before, bool flush);
@@ -142,7 +145,7 @@ struct Track::Impl
     GapNormaliser m_gaps;
     KeyingWeight m_weight;
     bool m_reweighed = false; // once per track: the weight was found and all kept read again
-    bool m_respace = false;   // the spacing was just found wide
+    bool m_readAgain = false; // the spacing or the weight was just found: read all kept again
     double m_peakLevel = 0;   // per-dit SNR of key down lately, at its best
     bool m_respaced = false;  // once per track: reading again cannot start over and over
     struct GridTime
@@ -377,6 +380,22 @@ double Track::Impl::lastDecided() const
     return (m_clock.wideAt(emittedAt) - static_cast<double>(m_firstWide)) / m_dump;
 }
 
+bool Track::Impl::keptReachesLine() const
+{
+    return earliestKept(m_baseband - 1) <= lastDecided();
+}
+
+bool Track::Impl::plainReadsBytes(const BeaconCandidate &line) const
+{
+    std::string plain;
+    for (const auto &c : m_pendingText)
+        if (c.character.last >= line.first && c.character.first <= line.last)
+            plain += c.character.text;
+    const std::string compact = corvessa::compactLine(line.text);
+    return plain.find(compact.substr(std::min(compact.size(), corvessa::BeaconIdentifierLength))) !=
+           std::string::npos;
+}
+
 void Track::Impl::restartGrid(std::int64_t newest, double from)
 {
     const double restart = std::max({from, earliestKept(newest), lastDecided()});
@@ -417,10 +436,10 @@ void Track::Impl::runGrid()
                 m_dit += (estimate - m_dit) * 0.1;
             }
         }
-        if (m_respace) {
-            // The spacing was found wide: read again all that is kept, so the line that showed
-            // it is read with it.
-            m_respace = false;
+        if (m_readAgain) {
+            // The spacing was found wide or the keyer weighted: read again all that is kept, so
+            // the line that showed it is read with it.
+            m_readAgain = false;
             restartGrid(newest, 0);
         }
         const int dit = static_cast<int>(std::lround(m_dit));
@@ -462,17 +481,14 @@ void Track::Impl::gridPoint(const KeyingLikelihood::Window &window)
         const bool kept = m_gaps.keep(ratio.llr, ratio.level);
         if (!wide && m_gaps.wide() && !m_respaced) {
             m_respaced = true;
-            m_respace = m_respace || earliestKept(m_baseband - 1) <= lastDecided();
+            m_readAgain = m_readAgain || keptReachesLine();
         }
         // Measured on the power alone: the ratios depend on the weight taken off.
         m_weight.measure(ratio.power - 1 > HalfFilledPower * ratio.level, ratio.level);
         m_likelihood.setShortGaps(m_weight.weighted());
         if (m_weight.weighted() && !m_reweighed) {
-            // A weighted keyer: read again all that is kept, so the line that showed it is read
-            // with the weight taken off (as for wide spacing above, only where what is kept
-            // reaches back before that line: a line read again from its middle would be lost).
             m_reweighed = true;
-            m_respace = m_respace || earliestKept(m_baseband - 1) <= lastDecided();
+            m_readAgain = m_readAgain || keptReachesLine();
         }
         if (!kept)
             continue;
@@ -498,25 +514,16 @@ void Track::Impl::collect(bool flushText)
         m_pendingText.push_back({c, timeOf(c.first), timeOf(c.last)});
     for (const auto &line : m_search.take()) {
         emitText(line.first, true);
-        // Plain Morse of the line's stretch, blanks left out.
-        std::string plain;
-        for (const auto &c : m_pendingText)
-            if (c.character.last >= line.first && c.character.first <= line.last)
-                plain += c.character.text;
-        std::erase_if(m_pendingText,
-                      [&](const PendingCharacter &c) { return c.character.first <= line.last; });
-        Event event;
         // Shortened gaps rest on hard decisions: a line read through them is trusted only well
         // above the noise. A weighted keyer's short gaps inside characters rest on the ratios
         // the weight was taken off: a line read through them is trusted only when plain Morse,
         // read from each window's hard decision, reads its bytes the same (the identifier
         // stands out by itself); never through a heavy weight.
-        std::string compact = line.text;
-        std::erase(compact, ' ');
-        const std::string bytes = compact.substr(std::min(compact.size(), IdentifierLength));
         const bool trusted = (!m_gaps.wide() || m_peakLevel >= WideSpacingLevel) &&
-                             (!m_weight.weighted() || plain.find(bytes) != std::string::npos) &&
-                             !m_weight.heavy();
+                             (!m_weight.weighted() || plainReadsBytes(line)) && !m_weight.heavy();
+        std::erase_if(m_pendingText,
+                      [&](const PendingCharacter &c) { return c.character.first <= line.last; });
+        Event event;
         event.kind = line.clear && trusted ? EventKind::Beacon : EventKind::Doubtful;
         event.text = line.text;
         event.startS = timeOf(line.first).timeS;

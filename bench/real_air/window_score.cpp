@@ -1,5 +1,6 @@
 #include "bench/real_air/window_score.h"
 
+#include "cw/band_limits.h"
 #include "cw/morse_code.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ std::string partIn(const HeardPiece &piece, double fromS, double toS)
 {
     if (piece.wpm <= 0)
         return piece.timeS >= fromS && piece.timeS <= toS ? piece.text : std::string();
-    const double dit = 1.2 / piece.wpm;
+    const double dit = cw::ditSeconds(piece.wpm);
     double at = piece.timeS;
     std::string part;
     for (const char c : piece.text) {
